@@ -1,0 +1,7 @@
+#include "foundation/NSLog.h"
+
+int main(int argc, char** argv)
+{
+    NSLog("Zym-Editor starting");
+    return 0;
+}
