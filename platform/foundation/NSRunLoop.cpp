@@ -553,7 +553,9 @@ bool NSRunLoop::tickIfDue()
         for (auto& observer : m_state->observers)
             observers.push_back(observer.block);
     }
-    for (auto& [link, block] : links) {
+    for (auto& entry : links) {
+        auto& link = entry.first;
+        auto& block = entry.second;
         if (link->isValid())
             runGuarded("display link block", [&] { (*block)(link); });
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Colours as straight (unpremultiplied) red, green, blue and alpha components in 0...1.
 
+#include "coregraphics/CGColor.h"
 #include "coregraphics/CGGeometry.h"
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
     CGFloat blue() const { return m_b; }
     CGFloat alpha() const { return m_a; }
     bool isEqual(const UIColor& other) const;
+    // The same colour for Core Graphics drawing.
+    CGColorRef CGColor() const;
 
     UIColor(CGFloat r, CGFloat g, CGFloat b, CGFloat a) : m_r(r), m_g(g), m_b(b), m_a(a) {}
 

@@ -1,0 +1,54 @@
+#pragma once
+// Private to the image decoding and encoding code: one decoder per file format, each turning
+// bytes straight into a premultiplied bitmap, plus the orientation flag from the file's EXIF data.
+
+#include "coregraphics/CGImage.h"
+#include "uikit/UIImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imagecodec {
+
+enum class ImageFormat { Unknown, JPEG, PNG, WebP, HEIF };
+
+// Decided from the first bytes, never from a file name.
+ImageFormat sniffFormat(const uint8_t* bytes, size_t length);
+
+struct DecodedImage {
+    CGImageRef image; // null on failure
+    UIImageOrientation orientation = UIImageOrientationUp;
+    std::string error; // why there is no image, for the one log line
+};
+
+// Any format; never throws.
+DecodedImage decodeImage(const uint8_t* bytes, size_t length);
+DecodedImage decodeJPEG(const uint8_t* bytes, size_t length);
+DecodedImage decodePNG(const uint8_t* bytes, size_t length);
+DecodedImage decodeWebP(const uint8_t* bytes, size_t length);
+DecodedImage decodeHEIF(const uint8_t* bytes, size_t length);
+
+// Empty when a picture of this size may be decoded, else the reason (declared size and limit).
+// Every decoder asks before it allocates pixel memory.
+std::string checkDimensions(uint64_t width, uint64_t height);
+
+// Bitmap memory for a decoder, or null (with `error` set) when it cannot be had.
+std::shared_ptr<CGPixelBuffer> allocatePixels(size_t width, size_t height, std::string& error);
+
+// In place, bytes B,G,R,A: straight alpha to premultiplied.
+void premultiplyRow(uint8_t* bgra, size_t pixels);
+// Premultiplied B,G,R,A to straight R,G,B,A (alpha kept).
+void unpremultiplyRowToRGBA(const uint8_t* bgra, uint8_t* rgba, size_t pixels);
+
+// The stored bitmap laid out as displayed for `orientation` (a pure index remap: no resampling).
+// The same image for Up or an unknown flag.
+CGImageRef uprightImage(const CGImageRef& image, UIImageOrientation orientation);
+
+// Encoders of a bitmap as stored; false with `error` set on failure.
+bool encodePNG(const CGImage& image, std::vector<uint8_t>& out, std::string& error);
+// quality 1..100
+bool encodeJPEG(const CGImage& image, int quality, std::vector<uint8_t>& out, std::string& error);
+
+} // namespace imagecodec

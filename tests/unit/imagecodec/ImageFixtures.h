@@ -1,0 +1,81 @@
+#pragma once
+// Small pictures made on the spot with the image libraries themselves, and a capture of the
+// system log, for the decoding and encoding tests.
+
+#include "coregraphics/CGImage.h"
+#include "foundation/NSData.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+NSDataPtr dataOf(const Bytes& bytes);
+
+// Lines written to standard error (where NSLog goes) while the capture lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> lines();
+
+private:
+    int m_saved = -1;
+    int m_fd = -1;
+};
+
+// A fresh folder under the system temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::string& path() const { return m_path; }
+    void write(const std::string& name, const Bytes& bytes) const;
+
+private:
+    std::string m_path;
+};
+
+// A bitmap from straight (unpremultiplied) colours.
+CGImageRef makeImage(size_t width, size_t height, const std::function<CGImage::RGBA(size_t x, size_t y)>& colour);
+// Straight colours that differ from pixel to pixel.
+CGImage::RGBA patternColour(size_t x, size_t y);
+
+struct PngFixture {
+    uint32_t width = 2, height = 1;
+    int colorType = 0, bitDepth = 8;
+    Bytes row{}; // one row as PNG stores it, used for every row
+    Bytes palette{}; // r,g,b triples
+    Bytes paletteAlpha{};
+    int transparentGrey = -1; // grey sample value made transparent by tRNS
+    bool interlaced = false;
+    Bytes exif{}; // eXIf chunk (a TIFF structure)
+};
+Bytes pngBytes(const PngFixture& fixture);
+
+// `pixels`: rows of width*components bytes in `colorSpace` (a libjpeg J_COLOR_SPACE value).
+Bytes jpegBytes(int width, int height, int components, int colorSpace, const Bytes& pixels, bool progressive);
+// A TIFF structure with one IFD0 entry: Orientation = value.
+Bytes exifWithOrientation(int value, bool bigEndian);
+// The JPEG with an APP1 "Exif" segment carrying `tiff` right after its start marker.
+Bytes withJpegExif(const Bytes& jpeg, const Bytes& tiff);
+
+// Straight R,G,B,A rows.
+Bytes webpBytes(int width, int height, const Bytes& rgba, bool lossless);
+Bytes withWebPExif(const Bytes& webp, const Bytes& tiff);
+Bytes animatedWebP(int width, int height, const std::vector<Bytes>& rgbaFrames);
+// Empty when libheif has no HEVC encoder here.
+Bytes heicBytes(int width, int height, const Bytes& rgba);
+
+// A HEIF file whose primary picture is a grid of one (empty) tile: 16 x 16 pixels by its
+// declared size, `width` x `height` by its grid description.
+Bytes heifGridBytes(uint16_t width, uint16_t height);
+
+// Replaces bytes [offset, offset + n) by `value` written big-endian in n bytes.
+void putBigEndian(Bytes& bytes, size_t offset, uint32_t value, int n);
+// Recomputes the CRC of the PNG chunk starting at `offset` (its length field).
+void fixPngChunkCrc(Bytes& png, size_t offset);
