@@ -20,6 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
   xvfb xauth xdotool x11-utils
+  # network namespaces for the reachability tests (they skip without it)
+  iproute2
 )
 
 if [ "$(id -u)" -ne 0 ]; then

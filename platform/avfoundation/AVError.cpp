@@ -1,0 +1,3 @@
+#include "avfoundation/AVError.h"
+
+const char* const AVFoundationErrorDomain = "AVFoundationErrorDomain";

@@ -1,0 +1,3 @@
+#include "kits/SnapContent.h"
+
+SnapContent::~SnapContent() = default;

@@ -1,0 +1,3 @@
+#include "kits/SnapPhoto.h"
+
+SnapPhoto::SnapPhoto(UIImagePtr image) : m_image(std::move(image)) {}

@@ -1,0 +1,3 @@
+#include "kits/SnapPhotoContent.h"
+
+SnapPhotoContent::SnapPhotoContent(std::shared_ptr<SnapPhoto> snapPhoto) : m_snapPhoto(std::move(snapPhoto)) {}

@@ -1,0 +1,3 @@
+#include "kits/SnapVideoContent.h"
+
+SnapVideoContent::SnapVideoContent(std::shared_ptr<SnapVideo> snapVideo) : m_snapVideo(std::move(snapVideo)) {}
