@@ -158,7 +158,8 @@ bool UISlider::continueTrackingWithTouch(const UITouchPtr& touch, const UIEventP
         return true;
     // The thumb's centre runs from track start + radius to track end - radius.
     const double fraction = std::clamp((p.x - m_grabOffset - track.origin.x - kThumbDiameter * 0.5) / travel, 0.0, 1.0);
-    const float value = static_cast<float>(m_minimumValue + fraction * (static_cast<double>(m_maximumValue) - m_minimumValue));
+    const double range = static_cast<double>(m_maximumValue) - m_minimumValue;
+    const float value = static_cast<float>(m_minimumValue + fraction * range);
     const float before = m_value;
     setValue(value);
     if (m_continuous && m_value != before)

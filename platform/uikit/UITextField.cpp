@@ -197,7 +197,8 @@ void UITextField::drawCaret(cairo_t* cr, const TextStyle& style, CGRect textRect
         start += (textRect.size.width - full) * 0.5;
     else if (m_textAlignment == NSTextAlignmentRight)
         start += textRect.size.width - full;
-    const CGFloat x = std::clamp(start + before, textRect.origin.x, textRect.origin.x + std::max<CGFloat>(0, textRect.size.width - 2));
+    const CGFloat right = textRect.origin.x + std::max<CGFloat>(0, textRect.size.width - 2);
+    const CGFloat x = std::clamp(start + before, textRect.origin.x, right);
     const CGFloat height = std::min(m_font->lineHeight(), textRect.size.height);
     const CGFloat y = textRect.origin.y + (textRect.size.height - height) * 0.5;
     const UIColorPtr tint = UIColor::systemBlueColor();

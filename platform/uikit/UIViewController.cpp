@@ -8,6 +8,8 @@
 #include "uikit/UIWindow.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <deque>
 #include <typeinfo>
 #include <vector>
@@ -57,11 +59,17 @@ void runNextWaitingTransition()
     next();
 }
 
+// The controller's class name, for log lines.
 std::string describe(const UIViewController* controller)
 {
     if (!controller)
         return "(null)";
-    return typeid(*controller).name();
+    const char* mangled = typeid(*controller).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : mangled;
+    std::free(readable);
+    return name;
 }
 
 } // namespace

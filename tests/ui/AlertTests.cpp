@@ -20,29 +20,33 @@ TEST_F(ControllerTest, AlertTextFieldTextReachesTheActionHandlerOnceTheAlertHasG
     root->presentViewController(editor, false);
     settle();
 
-    auto alert = UIAlertController::alertControllerWithTitle("Add a text", "", UIAlertControllerStyleAlert);
-    alert->addTextFieldWithConfigurationHandler([](const std::shared_ptr<UITextField>& field) {
-        field->setPlaceholder("Your text here");
-    });
+    std::vector<std::string> received;
+    bool stillPresentedInHandler = true;
+    auto makeDialog = [&] {
+        auto alert = UIAlertController::alertControllerWithTitle("Add a text", "", UIAlertControllerStyleAlert);
+        alert->addTextFieldWithConfigurationHandler([](const std::shared_ptr<UITextField>& field) {
+            field->setPlaceholder("Your text here");
+        });
+        std::weak_ptr<UIAlertController> weak = alert;
+        alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, [&, weak](auto action) {
+            auto a = weak.lock();
+            ASSERT_TRUE(a);
+            EXPECT_EQ(action->title(), "OK");
+            received.push_back(a->textFields()[0]->text());
+            stillPresentedInHandler = a->presentingViewController() != nullptr;
+        }));
+        alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleDefault, [weak](auto) {
+            // Asking the dismissed dialog to dismiss itself again must not close what is under it.
+            if (auto a = weak.lock())
+                a->dismissViewControllerAnimated(true);
+        }));
+        return alert;
+    };
+
+    auto alert = makeDialog();
     // The configuration ran at once.
     ASSERT_EQ(alert->textFields().size(), 1u);
     EXPECT_EQ(alert->textFields()[0]->placeholder(), "Your text here");
-
-    std::vector<std::string> received;
-    bool stillPresentedInHandler = true;
-    std::weak_ptr<UIAlertController> weak = alert;
-    alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, [&, weak](auto action) {
-        auto a = weak.lock();
-        ASSERT_TRUE(a);
-        EXPECT_EQ(action->title(), "OK");
-        received.push_back(a->textFields()[0]->text());
-        stillPresentedInHandler = a->presentingViewController() != nullptr;
-    }));
-    alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleDefault, [weak](auto) {
-        // Asking a dismissed alert to dismiss itself again must not close what is under it.
-        if (auto a = weak.lock())
-            a->dismissViewControllerAnimated(true);
-    }));
     editor->presentViewController(alert, true);
     settle();
     ASSERT_EQ(editor->presentedViewController(), alert);
@@ -64,8 +68,8 @@ TEST_F(ControllerTest, AlertTextFieldTextReachesTheActionHandlerOnceTheAlertHasG
     EXPECT_FALSE(editor->presentedViewController());
     EXPECT_EQ(root->presentedViewController(), editor);
 
-    // Presented again, its cancel action's own dismissal leaves the editor up.
-    editor->presentViewController(alert, true);
+    auto second = makeDialog();
+    editor->presentViewController(second, true);
     settle();
     input().tap(screenCenter(input(), "Cancel"));
     settle();

@@ -106,7 +106,9 @@ TEST_F(ControlTest, SliderDraggedEndToEndSendsMonotonicValuesAndClampsAtTheEnds)
         std::vector<float> values;
         slider->addTarget(
             std::weak_ptr<void>(),
-            [&](const std::shared_ptr<UIControl>& c) { values.push_back(std::static_pointer_cast<UISlider>(c)->value()); },
+            [&](const std::shared_ptr<UIControl>& c) {
+                values.push_back(std::static_pointer_cast<UISlider>(c)->value());
+            },
             UIControlEventValueChanged);
 
         const CGRect thumb = slider->thumbRectForBounds(slider->bounds(), slider->trackRectForBounds(slider->bounds()),

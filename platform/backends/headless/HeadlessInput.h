@@ -60,7 +60,8 @@ public:
     template <class T>
     std::shared_ptr<T> findViewOfClass() const
     {
-        return std::dynamic_pointer_cast<T>(findView([](const UIViewPtr& v) { return dynamic_cast<T*>(v.get()) != nullptr; }));
+        return std::dynamic_pointer_cast<T>(
+            findView([](const UIViewPtr& v) { return dynamic_cast<T*>(v.get()) != nullptr; }));
     }
     // A label's text, a button's current title, a text field's text or placeholder, exactly.
     UIViewPtr findViewWithText(const std::string& text) const;
