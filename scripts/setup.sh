@@ -19,7 +19,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils libx11-dev
   # network namespaces for the reachability tests (they skip without it)
   iproute2
 )

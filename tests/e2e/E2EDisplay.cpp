@@ -80,8 +80,30 @@ E2EDisplay::~E2EDisplay()
 {
     if (m_x)
         XCloseDisplay(m_x);
+    // Xvfb removes its lock file and socket when it is asked to end.
     if (m_server)
-        m_server->kill();
+        m_server->terminate(10);
+}
+
+std::vector<std::string> E2EDisplay::programEnvironment() const
+{
+    auto env = quietEnvironment();
+    env.push_back(displayVariable());
+    return env;
+}
+
+std::vector<std::string> E2EDisplay::quietEnvironment()
+{
+    return {
+        "WAYLAND_DISPLAY",
+        "SDL_VIDEODRIVER=x11",
+        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+        "LSAN_OPTIONS=print_suppressions=0",
+#if defined(__SANITIZE_ADDRESS__)
+        "SDL_RENDER_DRIVER=software",
+        "SDL_FRAMEBUFFER_ACCELERATION=0",
+#endif
+    };
 }
 
 std::optional<std::string> E2EDisplay::xdotool(const std::vector<std::string>& args, double timeoutSeconds) const

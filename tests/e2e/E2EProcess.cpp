@@ -177,6 +177,15 @@ void E2EProcess::kill()
     wait(5);
 }
 
+void E2EProcess::terminate(double timeoutSeconds)
+{
+    if (m_pid <= 0 || m_status)
+        return;
+    ::kill(m_pid, SIGTERM);
+    if (!wait(timeoutSeconds))
+        kill();
+}
+
 std::string E2EProcess::errorOutput() const
 {
     std::ifstream in(m_errorPath);

@@ -28,6 +28,8 @@ public:
     // The exit code (or 128 + signal); nothing while it still runs after `timeoutSeconds`.
     std::optional<int> wait(double timeoutSeconds);
     void kill();
+    // Asks it to end (SIGTERM) and kills it when it has not within `timeoutSeconds`.
+    void terminate(double timeoutSeconds);
     // Standard error so far.
     std::string errorOutput() const;
 

@@ -21,9 +21,6 @@ namespace {
 const std::string kApp = ZYM_E2E_WINDOW_APP;
 const std::string kTitle = "Zym-Editor window test";
 const std::string kOutputDir = ZYM_TEST_OUTPUT_DIR;
-// In a sanitizer build the leak checker's table of suppressions would add lines to the program's
-// standard error.
-const std::string kQuietLeakChecker = "LSAN_OPTIONS=print_suppressions=0";
 
 // The program's screen, 200 x 300 points: a red target at (20, 20, 160, 80) that turns green
 // when tapped and a white text field at (20, 140, 160, 40), on dark blue.
@@ -76,6 +73,22 @@ double cpuSeconds(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Times the program's main thread has been switched out (it sleeps or is preempted): a loop that
+// polls shows up here even when each turn costs almost no CPU.
+long mainThreadSwitches(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    long total = 0;
+    std::string key;
+    long value = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        if (fields >> key >> value && (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:"))
+            total += value;
+    }
+    return total;
+}
+
 class WindowE2E : public testing::Test {
 protected:
     static void SetUpTestSuite() { display = new E2EDisplay; }
@@ -94,7 +107,7 @@ protected:
     // Starts the program and waits until its window shows the screen.
     void launch()
     {
-        ASSERT_TRUE(app.start({kApp}, {display->displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kQuietLeakChecker}));
+        ASSERT_TRUE(app.start({kApp}, display->programEnvironment()));
         window = display->findWindow(kTitle, 30);
         ASSERT_NE(window, 0u) << "the window did not appear; the program said: " << app.errorOutput();
     }
@@ -177,12 +190,15 @@ TEST_F(WindowE2E, ShowsTheScreenTakesClicksAndTypingAndEndsWhenClosed)
             darkPixels += isNear(typed, x, y, kBlack) ? 1 : 0;
     EXPECT_GT(darkPixels, 20) << "no text shows in the text field";
 
-    // Idle: the program sleeps in its event queue.
+    // Idle: the program sleeps in its event queue, neither spinning nor polling.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double before = cpuSeconds(app.pid());
+    const double cpuBefore = cpuSeconds(app.pid());
+    const long switchesBefore = mainThreadSwitches(app.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const double used = cpuSeconds(app.pid()) - before;
-    EXPECT_LT(used, 0.15) << "the idle program used " << used << " s of CPU in 1.5 s";
+    const double used = cpuSeconds(app.pid()) - cpuBefore;
+    const long wakeups = mainThreadSwitches(app.pid()) - switchesBefore;
+    EXPECT_LT(used, 0.1) << "the idle program used " << used << " s of CPU in 1.5 s";
+    EXPECT_LT(wakeups, 30) << "the idle program's main thread woke " << wakeups << " times in 1.5 s";
 
     closeAndExpectExit();
 }
@@ -217,14 +233,15 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithAnError)
         const char* cause; // a part of the line that names the cause
     };
     const Case cases[] = {
-        {"no display set", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kQuietLeakChecker}, "DISPLAY"},
-        {"a display that is not there", {"DISPLAY=:64999", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kQuietLeakChecker},
-         "("},
+        {"no display set", {"DISPLAY"}, "DISPLAY"},
+        {"a display that is not there", {"DISPLAY=:64999"}, "("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         E2EProcess app;
-        ASSERT_TRUE(app.start({kApp}, c.env));
+        auto env = E2EDisplay::quietEnvironment();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        ASSERT_TRUE(app.start({kApp}, env));
         const auto code = app.wait(60);
         ASSERT_TRUE(code.has_value()) << "the program hung without a display";
         EXPECT_EQ(*code, 1);

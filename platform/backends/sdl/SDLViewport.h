@@ -11,6 +11,8 @@ public:
     SDLViewport() = default;
     SDLViewport(CGSize screenPoints, CGSize windowSize, CGSize drawableSize);
 
+    // The screen's size in points, as given.
+    CGSize screenSize() const { return m_screen; }
     // True while any of the three sizes is empty (a minimised window).
     bool isEmpty() const { return m_pixelsPerPoint <= 0; }
     // The screen's rectangle in drawable pixels (whole pixels), and in window coordinates.

@@ -16,44 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZYM_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZYM_LEAK_CHECKED 1
-#endif
-#endif
 
 namespace {
-
-// SDL's video part loads the message-bus library, whose process-wide memory is only freed by its
-// debug shutdown, which SDL 2.26 leaves out; the leak checker of a sanitizer build would then fail
-// every program that opened a window. There (only) the library is held loaded across SDL_Quit
-// and shut down after it. Nothing else in this process talks to the bus.
-class MessageBusShutdown {
-public:
-    MessageBusShutdown()
-    {
-#ifdef ZYM_LEAK_CHECKED
-        m_library = dlopen("libdbus-1.so.3", RTLD_LAZY | RTLD_NOLOAD);
-#endif
-    }
-    ~MessageBusShutdown()
-    {
-        if (!m_library)
-            return;
-        if (auto shutdown = reinterpret_cast<void (*)()>(dlsym(m_library, "dbus_shutdown")))
-            shutdown();
-        //DIAG dlclose(m_library);
-    }
-    MessageBusShutdown(const MessageBusShutdown&) = delete;
-    MessageBusShutdown& operator=(const MessageBusShutdown&) = delete;
-
-private:
-    void* m_library = nullptr;
-};
 
 // Everything one run() holds; torn down in reverse order when it ends.
 struct Session {
@@ -163,6 +127,9 @@ struct Session {
 
     void present()
     {
+        // The phone screen itself may have been given another size.
+        if (!(window->bounds().size == input.viewport().screenSize()))
+            updateViewport();
         presenter->update(window->renderer());
         if (presenter->lastUploadPixels() == 0 && !needsPresent)
             return;
@@ -269,17 +236,11 @@ int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::st
         s.window->makeKeyAndVisible();
 
     setHints(title);
-    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!videoStarted) {
-        const std::string cause = noDisplayCause(SDL_GetError());
-        {
-            MessageBusShutdown bus;
-            SDL_Quit();
-        }
-        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), cause.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), noDisplayCause(SDL_GetError()).c_str());
+        SDL_Quit();
         return 1;
     }
-    MessageBusShutdown bus;
     g_running = true;
     const int code = runSession(s, title);
 
@@ -298,5 +259,5 @@ int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::st
         SDL_DestroyWindow(s.sdlWindow);
     SDL_Quit();
     g_running = false;
-    return code; // the message bus is shut down after SDL_Quit, as `bus` goes
+    return code;
 }
