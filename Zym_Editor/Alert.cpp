@@ -56,12 +56,12 @@ void Alert::showNoInternet()
         .dynamicAnimatorActive = false,
         .tapGestureDisabled = false,
         .buttonsLayout = AlertButtonsLayoutHorizontal,
-        .activityIndicatorStyle = UIActivityIndicatorViewStyle(1),
+        .activityIndicatorStyle = UIActivityIndicatorViewStyleWhite,
     };
     auto alert = AlertView::alertWithAppearance(appearance);
     alert->addButton("Settings \u2699", [] { Alert::openAppSettings(); });
     alert->showError("Error", "Internet Connection not Available!", std::nullopt, 0, AlertView::errorStyleColor, 0xFFFFFF,
-                     nullptr, AlertAnimationStyle(1));
+                     nullptr, AlertAnimationStyleFadeAndScale);
 }
 
 void Alert::showSettings()
@@ -69,7 +69,7 @@ void Alert::showSettings()
     auto alert = AlertView::alertWithAppearance();
     alert->addButton("Add me on \U0001F47B", [] { Alert::openProfile(); });
     alert->showNotice("Settings", std::string("\U0001F4EA ") + supportEmail, std::nullopt, 0, AlertView::noticeStyleColor,
-                      0xFFFFFF, nullptr, AlertAnimationStyle(1));
+                      0xFFFFFF, nullptr, AlertAnimationStyleFadeAndScale);
 }
 
 void Alert::openAppSettings() { open(UIApplicationOpenSettingsURLString); }

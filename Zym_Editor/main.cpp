@@ -1,7 +1,18 @@
-#include "foundation/NSLog.h"
+#include "AppDelegate.h"
+#include "ZymEditorClasses.h"
 
-int main(int argc, char** argv)
+#include "backends/sdl/SDLWindowBackend.h"
+#include "uikit/ClassRegistry.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIApplicationMain.h"
+#include "uikit/UIWindow.h"
+
+#include <optional>
+
+int main(int argc, char* argv[])
 {
-    NSLog("Zym-Editor starting");
+    ZymEditorRegisterClasses();
+    UIApplication::setBackend([](const std::shared_ptr<UIWindow>& window) { return SDLWindowBackend::run(window, "Zym-Editor"); });
+    UIApplicationMain(argc, argv, std::nullopt, NSStringFromClass<AppDelegate>());
     return 0;
 }

@@ -25,6 +25,7 @@ extern char** environ;
 namespace {
 
 std::atomic<unsigned long> gCounter{0};
+std::atomic<unsigned long> gTemporaryCounter{0};
 
 NSErrorPtr failure(long code, const std::string& reason)
 {
@@ -51,7 +52,11 @@ std::string freshName(const std::string& extension)
     return name;
 }
 
-std::string temporaryName(const std::string& extension) { return "." + freshName(extension) + ".part"; }
+// Hidden, and never a name the folder's readers take for a finished file.
+std::string temporaryName(const std::string& extension)
+{
+    return "." + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCounter) + "." + extension + ".part";
+}
 
 class FileDescriptor {
 public:
