@@ -168,12 +168,28 @@ bool runEncode(EncodeState& s, const CGImage& image)
     if (setjmp(png_jmpbuf(png)))
         return false;
     const auto width = static_cast<png_uint_32>(image.width()), height = static_cast<png_uint_32>(image.height());
+    // A picture with no transparent pixel is written without alpha: a quarter less to compress.
+    bool opaque = true;
+    for (png_uint_32 y = 0; y < height && opaque; ++y) {
+        const uint8_t* p = image.row(y);
+        for (png_uint_32 x = 0; x < width; ++x)
+            if (p[x * 4 + 3] != 255) {
+                opaque = false;
+                break;
+            }
+    }
     png_set_write_fn(png, &s, writeBytes, flushBytes);
-    png_set_IHDR(png, s.info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, s.info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, s.info);
     for (png_uint_32 y = 0; y < height; ++y) {
         unpremultiplyRowToRGBA(image.row(y), s.row.data(), width);
+        if (opaque)
+            for (png_uint_32 x = 0; x < width; ++x) {
+                s.row[x * 3] = s.row[x * 4];
+                s.row[x * 3 + 1] = s.row[x * 4 + 1];
+                s.row[x * 3 + 2] = s.row[x * 4 + 2];
+            }
         png_write_row(png, s.row.data());
     }
     png_write_end(png, s.info);
