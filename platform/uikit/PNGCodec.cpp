@@ -181,6 +181,8 @@ bool runEncode(EncodeState& s, const CGImage& image)
     png_set_write_fn(png, &s, writeBytes, flushBytes);
     png_set_IHDR(png, s.info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Choosing a filter per row costs more than it saves on photographs; "sub" alone is cheap.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, s.info);
     for (png_uint_32 y = 0; y < height; ++y) {
         unpremultiplyRowToRGBA(image.row(y), s.row.data(), width);
