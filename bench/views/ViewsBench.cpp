@@ -11,6 +11,8 @@
 #include "uikit/UIScreen.h"
 #include "uikit/UIWindow.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -81,10 +83,23 @@ int main(int argc, char** argv)
         window->renderFrame();
     });
     const uint64_t labelPixels = window->renderer().lastFramePixels();
+    // The floor: one plain Cairo copy of the same screen surface onto another of its size.
+    cairo_surface_t* screen = window->renderer().surface();
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(screen),
+                                                         cairo_image_surface_get_height(screen));
+    const double blit = medianMs(reps, [&] {
+        cairo_t* cr = cairo_create(target);
+        cairo_set_source_surface(cr, screen, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+    });
+    cairo_surface_destroy(target);
     std::printf("first frame (content drawn)        %8.2f ms\n", first);
     std::printf("full frame (1170 x 2532 px)        %8.2f ms\n", full);
     std::printf("one label changed                  %8.2f ms   %llu of %zu pixels painted\n", one,
                 static_cast<unsigned long long>(labelPixels),
                 window->renderer().pixelWidth() * window->renderer().pixelHeight());
+    std::printf("plain Cairo blit of the screen     %8.2f ms   full frame / blit = %.1f\n", blit, full / blit);
     return 0;
 }
