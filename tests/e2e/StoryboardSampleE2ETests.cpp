@@ -57,7 +57,7 @@ TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClo
 
     E2EProcess app;
     // 300 x 500 points fit the display as they are: window pixels are screen points.
-    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"}));
+    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software"}));
     EXPECT_EQ(app.readLine(30), "launched") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "connected with a window") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "active") << app.errorOutput();

@@ -96,6 +96,14 @@ void SampleRegisterClasses()
 
 } // namespace
 
+// Under the leak checker: what the system's libraries keep for the whole process (the font cache,
+// the desktop bus connection that SDL's video start opens) is not ours to free. This list
+// replaces the view layer's own, so it repeats its entry.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 int main(int argc, char* argv[])
 {
     SampleRegisterClasses();
