@@ -46,7 +46,7 @@ UIImageOrientation orientationFromExif(const uint8_t* exif, size_t length)
     std::unique_ptr<ExifData, void (*)(ExifData*)> data(exif_data_new(), exif_data_unref);
     if (!data)
         return UIImageOrientationUp;
-    // Read only; "following the specification" would add and rewrite tags.
+    // Read only: libexif's tag-fixing option would add and rewrite tags.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), exif, static_cast<unsigned int>(length));
 
