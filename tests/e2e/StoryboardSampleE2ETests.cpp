@@ -19,6 +19,11 @@ namespace {
 const std::string kApp = ZYM_E2E_STORYBOARD_APP;
 const std::string kTitle = "Storyboard sample";
 const std::string kOutputDir = ZYM_TEST_OUTPUT_DIR;
+// In a sanitizer build the window's system libraries (the desktop-bus connection that SDL's video
+// start opens, the GL driver it unloads at the end) leave blocks the leak checker reports, some
+// from a library already unloaded and so beyond any suppression. The sample's own start-up is
+// leak-checked by the headless application tests; here the checker stays off for the child.
+const std::string kNoLeakChecker = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
 struct RGB {
     int r, g, b;
@@ -57,7 +62,7 @@ TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClo
 
     E2EProcess app;
     // 300 x 500 points fit the display as they are: window pixels are screen points.
-    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software"}));
+    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kNoLeakChecker}));
     EXPECT_EQ(app.readLine(30), "launched") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "connected with a window") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "active") << app.errorOutput();
@@ -109,7 +114,7 @@ TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClo
 TEST(StoryboardSampleE2E, WithoutADisplayItEndsWithAnError)
 {
     E2EProcess app;
-    ASSERT_TRUE(app.start({kApp}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"}));
+    ASSERT_TRUE(app.start({kApp}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kNoLeakChecker}));
     const auto code = app.wait(60);
     ASSERT_TRUE(code.has_value()) << "the program hung without a display";
     EXPECT_EQ(*code, 1);
