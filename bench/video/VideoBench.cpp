@@ -86,7 +86,6 @@ void report(const char* name, const Run& ours, const Run& peer)
 // The child side: one export with our session, then exit.
 int exportOnce(const std::string& preset, const std::string& source, const std::string& output, double start, double end)
 {
-    std::filesystem::remove(output);
     auto session = AVAssetExportSession::initWithAsset(AVURLAsset::assetWithURL(NSURL::fileURLWithPath(source)), preset);
     if (!session)
         return 2;
@@ -148,7 +147,9 @@ int main(int argc, char** argv)
     }
 
     std::string ours = (work / "ours.mp4").string(), theirs = (work / "ffmpeg.mp4").string();
+    // Outputs are removed before the clock starts, on both sides.
     auto oursCut = [&](const char* preset, double start, double end) {
+        std::filesystem::remove(ours);
         return spawnAndMeasure({self, "--export", preset, source, ours, std::to_string(start), std::to_string(end)});
     };
 
@@ -158,11 +159,14 @@ int main(int argc, char** argv)
         hqOurs.push_back(oursCut(AVAssetExportPresetHighestQuality, 60, 120));
         std::filesystem::remove(theirs);
         hqPeer.push_back(spawnAndMeasure(ffmpegCut(source, theirs, 60, 60, kSameEncoding)));
-        copyOurs.push_back(oursCut(AVAssetExportPresetPassthrough, 60, 120));
-        std::filesystem::remove(theirs);
-        copyPeer.push_back(spawnAndMeasure(ffmpegCut(source, theirs, 60, 60, {"-c", "copy"})));
+        // Copies take half a second: more of them steady the median.
+        for (int j = 0; j < 5; ++j) {
+            copyOurs.push_back(oursCut(AVAssetExportPresetPassthrough, 60, 120));
+            std::filesystem::remove(theirs);
+            copyPeer.push_back(spawnAndMeasure(ffmpegCut(source, theirs, 60, 60, {"-c", "copy"})));
+        }
     }
-    std::printf("cut 60-120 s of a 150 s 1920x1080 30 fps H.264 + AAC video, median of %d\n", repetitions);
+    std::printf("cut 60-120 s of a 150 s 1920x1080 30 fps H.264 + AAC video, median of %d (copies: of %d)\n", repetitions, 5 * repetitions);
     report("HighestQuality vs x264/aac", median(hqOurs), median(hqPeer));
     report("Passthrough vs -c copy", median(copyOurs), median(copyPeer));
 

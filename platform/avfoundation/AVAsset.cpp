@@ -23,7 +23,7 @@ const AVAsset::Contents& AVAsset::contents() const
             c.reason = "only local files can be read";
         } else {
             c.path = m_URL->path();
-            std::unique_ptr<AVMediaInput> input = AVMediaInput::open(c.path, &c.reason);
+            std::unique_ptr<AVMediaInput> input = AVMediaInput::open(c.path, &c.reason, false);
             if (input) {
                 c.readable = true;
                 c.hasVideo = input->videoStream() >= 0;

@@ -57,7 +57,27 @@ CMTime streamDuration(const AVStream* st)
 
 } // namespace
 
-std::unique_ptr<AVMediaInput> AVMediaInput::open(const std::string& path, std::string* reason)
+namespace {
+
+bool headersSuffice(const AVFormatContext* context)
+{
+    if (context->nb_streams == 0)
+        return false;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_id == AV_CODEC_ID_NONE)
+            return false;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0))
+            return false;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<AVMediaInput> AVMediaInput::open(const std::string& path, std::string* reason, bool analyse)
 {
     quietLibraryLog();
     struct stat info {};
@@ -86,7 +106,7 @@ std::unique_ptr<AVMediaInput> AVMediaInput::open(const std::string& path, std::s
         return nullptr;
     }
     std::unique_ptr<AVMediaInput> input(new AVMediaInput(context));
-    ret = avformat_find_stream_info(context, nullptr);
+    ret = analyse || !headersSuffice(context) ? avformat_find_stream_info(context, nullptr) : 0;
     if (ret < 0) {
         *reason = "cannot read the streams of \"" + path + "\" (" + errorText(ret) + ")";
         return nullptr;

@@ -13,7 +13,10 @@ class AVMediaInput {
 public:
     // Null with the reason in *reason when `path` is not a regular file that libavformat can
     // read. Only the local file protocol is allowed: a playlist cannot reach the network.
-    static std::unique_ptr<AVMediaInput> open(const std::string& path, std::string* reason);
+    // `analyse` reads into the streams to complete what the headers leave out (pixel formats,
+    // say); without it that happens only when the headers do not name each stream's codec,
+    // size and sound format, which is enough to know what a file holds and how long it is.
+    static std::unique_ptr<AVMediaInput> open(const std::string& path, std::string* reason, bool analyse = true);
     ~AVMediaInput();
     AVMediaInput(const AVMediaInput&) = delete;
     AVMediaInput& operator=(const AVMediaInput&) = delete;
