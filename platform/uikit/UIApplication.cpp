@@ -99,7 +99,9 @@ void UIApplication::openURL(const NSURLPtr& url, const UIApplicationOpenExternal
         if (documents.empty())
             return refuse("the app has no data folder to show its settings in");
         argument = documents.front()->URLByDeletingLastPathComponent()->path();
-    } else if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "file") {
+    } else if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+        // Only what a phone app may send out: pages and mail. A local file handed to the desktop's
+        // opener could be a launcher that runs a program.
         argument = url->absoluteString();
     } else {
         return refuse("URLs with the scheme \"" + scheme + "\" are not opened");

@@ -6,14 +6,16 @@
 // Backends. The view layer does not know how its window reaches a display. A program picks a
 // backend before it calls UIApplicationMain:
 //
-//     UIApplication::setBackend(SDLWindowBackend::run);   // a desktop window (backends/sdl)
+//     UIApplication::setBackend([](const std::shared_ptr<UIWindow>& window) {
+//         return SDLWindowBackend::run(window, "Zym-Editor");          // a desktop window
+//     });
 //
 // The backend shows the window and runs the main run loop until the window closes, then returns
 // the program's exit status. Tests pass their own (one that drives the headless screen).
 //
-// Opening URLs. openURL hands web and mail addresses and file URLs to the desktop's opener
+// Opening URLs. openURL hands web and mail addresses (http, https, mailto) to the desktop's opener
 // (xdg-open), started directly, never through a shell; the settings URL opens the app's own data
-// folder, where its preferences live. Any other scheme is refused.
+// folder, where its preferences live. Any other scheme, file URLs included, is refused.
 
 #include "foundation/NSURL.h"
 #include "uikit/UIApplicationDelegate.h"

@@ -4,7 +4,9 @@
 //     int main(int argc, char* argv[])
 //     {
 //         ZymEditorRegisterClasses();                 // the program's classes, by name
-//         UIApplication::setBackend(SDLWindowBackend::run);
+//         UIApplication::setBackend([](const std::shared_ptr<UIWindow>& window) {
+//             return SDLWindowBackend::run(window, "Zym-Editor");
+//         });
 //         UIApplicationMain(argc, argv, std::nullopt, NSStringFromClass<AppDelegate>());
 //         return 0;
 //     }

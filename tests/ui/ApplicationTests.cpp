@@ -399,7 +399,7 @@ TEST_F(OpenURLTest, TheSettingsURLOpensTheAppsOwnDataFolder)
 
 TEST_F(OpenURLTest, WhatCannotBeOpenedCompletesWithFalse)
 {
-    for (const char* text : {"javascript:alert(1)", "ftp://example.com/x", "sms:12345"}) {
+    for (const char* text : {"javascript:alert(1)", "ftp://example.com/x", "sms:12345", "file:///usr/share/applications/x.desktop"}) {
         SCOPED_TRACE(text);
         std::optional<bool> result;
         const std::string line = capturedLog([&] { result = open(NSURL::URLWithString(text)); });
