@@ -1,0 +1,65 @@
+#pragma once
+// The editor screen's helpers: measuring and narrowing the main bar, placing the host's custom
+// view, tool titles and texts from the string table, the error alert, and applying the shared
+// theme. Class operations only; main thread only.
+//
+// The main bar holds, as direct subviews of its content view, tool i's button tagged 2*i and its
+// caption tagged 2*i+1, left to right in increasing tag order at a constant pitch.
+
+#include "foundation/NSBundle.h"
+#include "uikit/UIImage.h"
+#include "uikit/UIView.h"
+#include "uikit/UIViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPPhotoEditorViewController;
+
+class QPPhotoEditorUIUtils {
+public:
+    QPPhotoEditorUIUtils() = delete;
+
+    // The bar's pitch: the centre x of the view tagged 4 minus that of the view tagged 2 (each
+    // found anywhere inside `contentView`; a missing one counts as centre 0), truncated toward
+    // zero. 0 for a null view.
+    static int32_t getDistanceUnitInBottomContentView(const UIViewPtr& contentView);
+
+    // Takes each tool of `tools` (in order) out of the bar: its two views (tags 2t and 2t+1) are
+    // dropped and every view tagged above 2t+1 moves left by `withDistanceUnit` points. The
+    // content view's direct subviews are then replaced by those left, in their order. Callers
+    // pass each tool once. Returns the content view (null for a null one).
+    static UIViewPtr hideTools(const std::vector<int32_t>& tools, const UIViewPtr& inBottomContentViews,
+                               int32_t withDistanceUnit);
+
+    // Puts `adView` on the left edge of `inViewController`'s root view, full width and 96 points
+    // above the key window's bottom safe-area inset, in whole points.
+    static void adjustAdViewPosition(const UIViewPtr& adView, const UIViewControllerPtr& inViewController);
+
+    // The title shown while tool `tool` is open; none for the tools without one (crop, circular
+    // crop, TOOL_SDK and unknown identifiers). The titles are read once per process, from the
+    // bundle given to the first call; later calls ignore their bundle.
+    static std::optional<std::string> getTootTitle(int32_t tool, const NSBundlePtr& withResourceBundle);
+
+    // The text of `key` in the string table "QPPhotoEditorSDKLocalizable" of the bundle; the key
+    // itself when the table lacks it (or there is no bundle).
+    static std::string getLocalizedTitle(const std::string& key, const NSBundlePtr& inResourceBundle);
+
+    // An alert titled `message` with an empty message and one "OK" action that dismisses
+    // `withinViewController`; presented from that controller, animated.
+    static void displayErrorDialog(const std::string& message, const UIViewControllerPtr& withinViewController);
+
+    // Applies the shared theme to the editor screen: background of the picture area, header
+    // colour on the top bar's views and on the bottom bar, text colour on the title and the main
+    // bar's captions, and every icon that is set on its button (tools hidden from the bar are
+    // skipped).
+    static void updateMainUserInterface(const std::shared_ptr<QPPhotoEditorViewController>& editor);
+
+    // The orientation tool's four pictures (rotate -90, rotate +90, flip horizontally, flip
+    // vertically): "qp_orientation_1" to "_4" from `bundle`, each replaced by the theme's icon
+    // where that is set. Always four entries; null where neither gives a picture.
+    static std::vector<UIImagePtr> updateOrientationIcons(const NSBundlePtr& bundle);
+};
