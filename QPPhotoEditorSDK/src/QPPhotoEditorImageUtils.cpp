@@ -1,7 +1,5 @@
 #include "QPPhotoEditorImageUtils.h"
 
-#include "coreimage/CIContext.h"
-#include "coreimage/CIImage.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIScreen.h"
 
@@ -58,16 +56,11 @@ UIImagePtr QPPhotoEditorImageUtils::scaleImage(const UIImagePtr& image, CGRect t
 
 UIImagePtr QPPhotoEditorImageUtils::copyImage(const UIImagePtr& image)
 {
-    CIImagePtr ciImage = CIImage::initWithImage(image);
-    if (!ciImage)
+    if (!image || !image->CGImage())
         return nullptr;
-    // A fresh context per copy, with the default (linear) working space; a bitmap alone comes
-    // through it byte for byte.
-    CIContextPtr context = CIContext::contextWithOptions({});
-    CGImageRef cgImage = context->createCGImage(ciImage, ciImage->extent());
-    UIImagePtr copy = UIImage::imageWithCGImage(cgImage);
-    CGImageRelease(cgImage);
-    return copy;
+    // Bitmaps never change once made, so the copy shares its source's pixels: a render of a
+    // bitmap alone would give the same bytes, at the cost of a second full-size buffer.
+    return UIImage::imageWithCGImage(image->CGImage());
 }
 
 UIColorPtr QPPhotoEditorImageUtils::UIColorFromRGB(int32_t rgbValue)

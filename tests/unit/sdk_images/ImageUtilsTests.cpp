@@ -59,15 +59,22 @@ TEST_F(ImageUtils, PreviewSizeFollowsTheScreen)
     EXPECT_FALSE(QPPhotoEditorImageUtils::downscaleHdImage(std::make_shared<UIImage>(nullptr, 1.0, UIImageOrientationUp)));
 }
 
-TEST_F(ImageUtils, CopyIsANewBitmapWithTheSamePixels)
+TEST_F(ImageUtils, CopyIsANewPictureWithTheSamePixels)
 {
     UIImagePtr image = picture(7, 5, [](size_t c, size_t r) { return c == 3 ? word(20, 10, 5, 60) : word(c * 30, r * 50, 99); });
     UIImagePtr copy = QPPhotoEditorImageUtils::copyImage(image);
     ASSERT_TRUE(copy);
-    EXPECT_NE(copy->CGImage(), image->CGImage());
-    EXPECT_NE(copy->CGImage()->data(), image->CGImage()->data());
+    EXPECT_NE(copy, image);
     EXPECT_EQ(pixelsOf(copy->CGImage()), pixelsOf(image->CGImage()));
     EXPECT_EQ(copy->scale(), 1.0);
+    EXPECT_EQ(copy->imageOrientation(), UIImageOrientationUp);
+    // The stored bitmap as it is: a flag and a scale are not carried over.
+    UIImagePtr turned = UIImage::imageWithCGImage(image->CGImage(), 2.0, UIImageOrientationRight);
+    UIImagePtr plain = QPPhotoEditorImageUtils::copyImage(turned);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->scale(), 1.0);
+    EXPECT_EQ(plain->imageOrientation(), UIImageOrientationUp);
+    EXPECT_EQ(pixelsOf(plain->CGImage()), pixelsOf(image->CGImage()));
     EXPECT_FALSE(QPPhotoEditorImageUtils::copyImage(nullptr));
 }
 
