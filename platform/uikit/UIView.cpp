@@ -242,14 +242,21 @@ void UIView::resizeSubviews(CGSize oldSize)
         const unsigned mask = sub->m_autoresizingMask;
         if (mask == UIViewAutoresizingNone)
             continue;
-        CGRect f = sub->frame();
+        // On the untransformed box, as the centre and bounds say: a view moved or turned by a
+        // transform (an intro's offset, say) keeps that transform on top of its new place.
+        const CGSize size = sub->m_bounds.size;
+        const CGPoint center = sub->center();
+        CGRect f = CGRectMake(center.x - size.width / 2, center.y - size.height / 2, size.width, size.height);
         autoresizeAxis(f.origin.x, f.size.width, oldSize.width, newSize.width,
                        mask & UIViewAutoresizingFlexibleLeftMargin, mask & UIViewAutoresizingFlexibleWidth,
                        mask & UIViewAutoresizingFlexibleRightMargin);
         autoresizeAxis(f.origin.y, f.size.height, oldSize.height, newSize.height,
                        mask & UIViewAutoresizingFlexibleTopMargin, mask & UIViewAutoresizingFlexibleHeight,
                        mask & UIViewAutoresizingFlexibleBottomMargin);
-        sub->setFrame(f);
+        CGRect bounds = sub->m_bounds;
+        bounds.size = f.size;
+        sub->setBounds(bounds);
+        sub->setCenter(CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f)));
     }
 }
 

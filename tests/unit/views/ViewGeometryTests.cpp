@@ -140,6 +140,27 @@ TEST(ViewGeometry, AutoresizingFollowsTheSuperviewsSize)
     }
 }
 
+TEST(ViewGeometry, AutoresizingMovesATransformedViewAsIfUntransformed)
+{
+    // A label lifted 250 points by its transform (an intro about to drop it in) keeps the lift
+    // and lands where it would have without it.
+    auto parent = UIView::make(CGRectMake(0, 0, 390, 844));
+    auto label = UIView::make(CGRectMake(20, 238, 350, 44));
+    label->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+    parent->addSubview(label);
+    label->setTransform(CGAffineTransformMakeTranslation(0, -250));
+    parent->setFrame(CGRectMake(0, 0, 375, 667));
+    label->setTransform(CGAffineTransformIdentity);
+
+    auto plain = UIView::make(CGRectMake(0, 0, 390, 844));
+    auto reference = UIView::make(CGRectMake(20, 238, 350, 44));
+    reference->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+    plain->addSubview(reference);
+    plain->setFrame(CGRectMake(0, 0, 375, 667));
+    expectRectNear(label->frame(), reference->frame());
+    EXPECT_NEAR(reference->frame().origin.y, 238 - 177 * 238.0 / 800, 1e-9);
+}
+
 TEST(ViewGeometry, AutoresizingEdgeCases)
 {
     // Children that fill their parent with mask 18 keep doing so down the tree, also when the
