@@ -3,6 +3,7 @@
 
 #include "backends/sdl/SDLWindowBackend.h"
 #include "uikit/ClassRegistry.h"
+#include "uikit/PhotoLibrary.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationMain.h"
 #include "uikit/UIWindow.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char* argv[])
 {
+    // --photo-library <folder> picks the picker's folder; UIApplicationMain reads --screen itself.
+    if (!PhotoLibrary::readProgramOptions(argc, argv))
+        return 1;
     ZymEditorRegisterClasses();
     UIApplication::setBackend([](const std::shared_ptr<UIWindow>& window) { return SDLWindowBackend::run(window, "Zym-Editor"); });
     UIApplicationMain(argc, argv, std::nullopt, NSStringFromClass<AppDelegate>());

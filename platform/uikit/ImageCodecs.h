@@ -26,6 +26,9 @@ struct DecodedImage {
 // Any format; never throws.
 DecodedImage decodeImage(const uint8_t* bytes, size_t length);
 DecodedImage decodeJPEG(const uint8_t* bytes, size_t length);
+// Shrunk while decoding by the largest of 1/8, 1/4 and 1/2 that keeps both sides at least
+// `minimumSide` pixels (full size when none does, or for 0): a thumbnail at a fraction of the cost.
+DecodedImage decodeJPEGAtLeast(const uint8_t* bytes, size_t length, size_t minimumSide);
 DecodedImage decodePNG(const uint8_t* bytes, size_t length);
 DecodedImage decodeWebP(const uint8_t* bytes, size_t length);
 DecodedImage decodeHEIF(const uint8_t* bytes, size_t length);

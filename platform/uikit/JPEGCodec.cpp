@@ -88,6 +88,7 @@ struct DecodeState {
     std::vector<uint8_t> cmykRow;
     UIImageOrientation orientation = UIImageOrientationUp;
     std::string error;
+    size_t minimumSide = 0; // 0: full size
 };
 
 UIImageOrientation orientationFromMarkers(jpeg_decompress_struct& cinfo)
@@ -134,6 +135,15 @@ bool runDecode(DecodeState& s, const uint8_t* bytes, size_t length)
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // The decoder scales by an eighth, a quarter or a half almost for free.
+    for (unsigned denominator = 8; s.minimumSide && denominator > 1; denominator /= 2) {
+        if ((cinfo.image_width + denominator - 1) / denominator >= s.minimumSide
+            && (cinfo.image_height + denominator - 1) / denominator >= s.minimumSide) {
+            cinfo.scale_num = 1;
+            cinfo.scale_denom = denominator;
+            break;
+        }
+    }
     jpeg_calc_output_dimensions(&cinfo);
     const size_t width = cinfo.output_width, height = cinfo.output_height;
     s.pixels = allocatePixels(width, height, s.error);
@@ -256,9 +266,12 @@ bool runEncode(EncodeState& s, const CGImage& image, int quality)
 
 } // namespace
 
-DecodedImage decodeJPEG(const uint8_t* bytes, size_t length)
+DecodedImage decodeJPEG(const uint8_t* bytes, size_t length) { return decodeJPEGAtLeast(bytes, length, 0); }
+
+DecodedImage decodeJPEGAtLeast(const uint8_t* bytes, size_t length, size_t minimumSide)
 {
     DecodeState s;
+    s.minimumSide = minimumSide;
     installErrorManager(s.err);
     s.cinfo.err = &s.err.pub;
     jpeg_create_decompress(&s.cinfo);
