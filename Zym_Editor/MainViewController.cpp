@@ -1,26 +1,45 @@
 #include "MainViewController.h"
 
 #include "Alert.h"
+#include "AlwaysPresentAsPopover.h"
+#include "ArrayChoiceTableViewController.h"
+#include "Reachability.h"
+#include "VideoCrop.h"
 
+#include "QPPhotoEditorSDK/QPPhotoEditorViewController.h"
+#include "avfoundation/AVAssetExportSession.h"
+#include "avfoundation/AVURLAsset.h"
+#include "foundation/CoreServices.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSPathUtilities.h"
-#include "foundation/NSURL.h"
 #include "kits/ATTrackingManager.h"
 #include "kits/AdBannerView.h"
 #include "kits/SnapAPI.h"
+#include "kits/SnapPhoto.h"
+#include "kits/SnapPhotoContent.h"
+#include "kits/SnapVideo.h"
+#include "kits/SnapVideoContent.h"
 #include "uikit/CALayer.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIColor.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIPopoverPresentationController.h"
 #include "uikit/UIView.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
 
 constexpr CGFloat kTitleOffset = -250;
 constexpr UIViewAnimationOptions kEaseOut = UIViewAnimationOptionCurveEaseOut;
+
+// A video longer than this is offered in parts of this length.
+constexpr double kVideoLimitSeconds = 60.0;
+constexpr int64_t kPartSeconds = 60;
+const CGSize kChooserSize = CGSizeMake(300, 200);
 
 // The error's text as one line on standard output, whatever line breaks it holds.
 void printErrorLine(const NSErrorPtr& error)
@@ -139,15 +158,199 @@ void MainViewController::handleSettings(const std::shared_ptr<UIButton>&)
     Alert::showSettings();
 }
 
-void MainViewController::sendMedia(const std::shared_ptr<UIButton>&)
-{
-}
-
 const std::shared_ptr<SnapAPI>& MainViewController::snapAPI()
 {
     if (!m_snapAPI)
         m_snapAPI = std::make_shared<SnapAPI>();
     return m_snapAPI;
+}
+
+std::shared_ptr<MainViewController> MainViewController::strongSelf()
+{
+    return std::static_pointer_cast<MainViewController>(weak_from_this().lock());
+}
+
+void MainViewController::sendMedia(const std::shared_ptr<UIButton>&)
+{
+    auto button = mediaButton.lock();
+    if (button)
+        button->setEnabled(false);
+    if (!Reachability::isConnectedToNetwork()) {
+        Alert::showNoInternet();
+        // The alert takes every touch while it shows, so the button cannot be pressed twice; once
+        // the alert is closed, the user can try again.
+        if (button)
+            button->setEnabled(true);
+        return;
+    }
+    presentImagePicker();
+}
+
+void MainViewController::presentImagePicker()
+{
+    if (auto button = mediaButton.lock())
+        button->setEnabled(true);
+    auto self = strongSelf();
+    if (!self)
+        return;
+    auto picker = std::make_shared<UIImagePickerController>();
+    picker->setDelegate(self);
+    picker->setMediaTypes({kUTTypeImage, kUTTypeMovie});
+    // Picked videos are handed over as they are, without encoding them again.
+    picker->setVideoExportPreset(AVAssetExportPresetPassthrough);
+    picker->setModalPresentationStyle(UIModalPresentationFullScreen);
+    presentViewController(picker, true);
+}
+
+void MainViewController::imagePickerControllerDidCancel(const std::shared_ptr<UIImagePickerController>&)
+{
+    dismissViewControllerAnimated(true);
+}
+
+void MainViewController::imagePickerControllerDidFinishPickingMediaWithInfo(const std::shared_ptr<UIImagePickerController>&,
+                                                                            const NSDictionary& info)
+{
+    std::weak_ptr<MainViewController> weakSelf = strongSelf();
+    dismissViewControllerAnimated(true, [weakSelf, info] {
+        if (auto self = weakSelf.lock())
+            self->handlePickedMedia(info);
+    });
+}
+
+void MainViewController::handlePickedMedia(const NSDictionary& info)
+{
+    const std::string* mediaType = NSDictionaryValue<std::string>(info, UIImagePickerControllerMediaType);
+    if (!mediaType)
+        return;
+
+    if (CFStringCompare(*mediaType, kUTTypeImage, kCFCompareLocalized) == kCFCompareEqualTo) {
+        const UIImagePtr* image = NSDictionaryValue<UIImagePtr>(info, UIImagePickerControllerOriginalImage);
+        if (!image || !*image)
+            return;
+        auto editor = QPPhotoEditorViewController::initWithImage(*image, std::nullopt);
+        auto self = strongSelf();
+        if (!editor || !self)
+            return;
+        editor->setDelegate(self);
+        editor->setModalPresentationStyle(UIModalPresentationFullScreen);
+        presentViewController(editor, true);
+        return;
+    }
+
+    if (CFStringCompare(*mediaType, kUTTypeMovie, kCFCompareLocalized) == kCFCompareEqualTo) {
+        const NSURLPtr* url = NSDictionaryValue<NSURLPtr>(info, UIImagePickerControllerMediaURL);
+        if (!url || !*url)
+            return;
+        auto asset = AVURLAsset::assetWithURL(*url);
+        const double duration = asset ? CMTimeGetSeconds(asset->duration()) : std::numeric_limits<double>::quiet_NaN();
+        // Strictly longer: a video of exactly 60 seconds, or of no readable length (NaN), goes whole.
+        if (duration > kVideoLimitSeconds)
+            presentPartChooser(*url, duration);
+        else
+            shareVideo(*url);
+    }
+}
+
+void MainViewController::presentPartChooser(const NSURLPtr& url, double duration)
+{
+    const auto parts = numberOfParts(duration);
+    if (!parts)
+        return;
+    auto chooser = ArrayChoiceTableViewController::initWithNumberOfParts(*parts);
+    if (!chooser)
+        return;
+    chooser->setPreferredContentSize(kChooserSize);
+    std::weak_ptr<MainViewController> weakSelf = strongSelf();
+    chooser->setDidSelectPart([weakSelf, url, duration](int64_t part) { cutAndShare(part, weakSelf, url, duration); });
+
+    chooser->setModalPresentationStyle(UIModalPresentationPopover);
+    auto popover = std::dynamic_pointer_cast<UIPopoverPresentationController>(chooser->presentationController());
+    if (!popover)
+        return;
+    popover->setDelegate(AlwaysPresentAsPopover::shared());
+    auto button = mediaButton.lock();
+    if (!button)
+        return;
+    popover->setSourceView(button);
+    popover->setSourceRect(button->bounds());
+    popover->setPermittedArrowDirections(UIPopoverArrowDirectionUp | UIPopoverArrowDirectionDown);
+    presentViewController(chooser, true);
+}
+
+std::optional<int64_t> MainViewController::numberOfParts(double duration)
+{
+    const double parts = std::ceil(duration / static_cast<double>(kPartSeconds));
+    // -2^63 and 2^63 are exact doubles; the range is [-2^63, 2^63).
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(parts) || parts < -kLimit || parts >= kLimit)
+        return std::nullopt;
+    return static_cast<int64_t>(parts);
+}
+
+std::optional<MainViewController::PartRange> MainViewController::partRange(int64_t part, double duration)
+{
+    int64_t start = 0, next = 0, candidate = 0;
+    if (__builtin_mul_overflow(part, kPartSeconds, &start) || __builtin_add_overflow(part, int64_t(1), &next)
+        || __builtin_mul_overflow(next, kPartSeconds, &candidate))
+        return std::nullopt;
+    const double end = static_cast<double>(candidate) > duration ? duration : static_cast<double>(candidate);
+    return PartRange{static_cast<double>(start), end};
+}
+
+void MainViewController::cutAndShare(int64_t part, const std::weak_ptr<MainViewController>& screen, const NSURLPtr& url,
+                                     double duration)
+{
+    if (screen.expired())
+        return;
+    const auto range = partRange(part, duration);
+    if (!range)
+        return;
+    // The completion comes on the export's queue: it touches nothing but the hop to the main one.
+    VideoCrop::cropVideo(url, range->start, range->end, [screen](const NSURLPtr& output) {
+        dispatch_async(dispatch_get_main_queue(), [screen, output] { shareCutVideo(output, screen); });
+    });
+}
+
+void MainViewController::shareCutVideo(const NSURLPtr& url, const std::weak_ptr<MainViewController>& screen)
+{
+    auto content = std::make_shared<SnapVideoContent>(std::make_shared<SnapVideo>(url));
+    if (auto self = screen.lock())
+        self->snapAPI()->startSending(content);
+}
+
+void MainViewController::shareVideo(const NSURLPtr& url)
+{
+    auto content = std::make_shared<SnapVideoContent>(std::make_shared<SnapVideo>(url));
+    if (Reachability::isConnectedToNetwork())
+        snapAPI()->startSending(content);
+    else
+        Alert::showNoInternet();
+}
+
+void MainViewController::sharePhoto(const UIImagePtr& image)
+{
+    if (!image)
+        return;
+    auto content = std::make_shared<SnapPhotoContent>(std::make_shared<SnapPhoto>(image));
+    if (Reachability::isConnectedToNetwork())
+        snapAPI()->startSending(content);
+    else
+        Alert::showNoInternet();
+}
+
+void MainViewController::qpPhotoEditorFinishedWithImage(const std::shared_ptr<QPPhotoEditorViewController>&,
+                                                        const UIImagePtr& image)
+{
+    std::weak_ptr<MainViewController> weakSelf = strongSelf();
+    dismissViewControllerAnimated(true, [weakSelf, image] {
+        if (auto self = weakSelf.lock())
+            self->sharePhoto(image);
+    });
+}
+
+void MainViewController::qpPhotoEditorCanceled(const std::shared_ptr<QPPhotoEditorViewController>&)
+{
+    dismissViewControllerAnimated(true);
 }
 
 void clearDocumentsDirectory(const NSFileManagerPtr& fileManager)

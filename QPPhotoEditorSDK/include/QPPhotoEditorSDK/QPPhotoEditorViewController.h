@@ -30,7 +30,9 @@ class UIScrollView;
 class UIStackView;
 class UIView;
 
-class QPPhotoEditorViewController : public UIViewController, public UIGestureRecognizerDelegate {
+// The class's type information is exported with it, so a host can tell an editor among its
+// presented controllers (dynamic_cast) and build with the undefined-behaviour sanitizer.
+class QP_EXPORT QPPhotoEditorViewController : public UIViewController, public UIGestureRecognizerDelegate {
 public:
     // --- For the host ---
 

@@ -92,7 +92,7 @@ TEST(AppDelegate, EverySessionGetsTheDefaultConfigurationWithItsOwnRole)
 {
     auto delegate = std::make_shared<AppDelegate>();
     EXPECT_FALSE(delegate->window());
-    for (const std::string role : {std::string(UIWindowSceneSessionRoleApplication), std::string("CPTemplateApplicationSceneSessionRoleApplication"), std::string()}) {
+    for (const std::string& role : {std::string(UIWindowSceneSessionRoleApplication), std::string("CPTemplateApplicationSceneSessionRoleApplication"), std::string()}) {
         auto session = std::make_shared<UISceneSession>(role, "session-1");
         auto configuration = delegate->applicationConfigurationForConnectingSceneSession(UIApplication::sharedApplication(), session, nullptr);
         ASSERT_TRUE(configuration);

@@ -303,8 +303,9 @@ TEST_F(SharedTheme, EditorScreenTakesTheThemesColoursAndIcons)
     EXPECT_FALSE(screen.content->backgroundColor());
     EXPECT_EQ(screen.title->textColor(), text);
     for (const UIViewPtr& view : screen.content->subviews()) {
-        if (auto caption = std::dynamic_pointer_cast<UILabel>(view))
+        if (auto caption = std::dynamic_pointer_cast<UILabel>(view)) {
             EXPECT_EQ(caption->textColor(), text) << "caption " << caption->tag();
+        }
     }
 
     // Tag 0 is the filter button's, not the content view's (whose tag is also 0).
