@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "ScopedEnvironment.h"
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -49,29 +50,3 @@ inline std::string capturedLog(const std::function<void()>& run)
     return testing::internal::GetCapturedStderr();
 }
 
-// Sets (or, with nullopt, unsets) one environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};

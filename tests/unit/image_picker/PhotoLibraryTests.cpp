@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include "ScopedEnvironment.h"
 
 namespace {
 
@@ -50,30 +51,6 @@ std::vector<uint8_t> ftyp(const std::string& major, const std::vector<std::strin
     box.resize(box.size() + 32, 0);
     return box;
 }
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 } // namespace
 
