@@ -116,6 +116,8 @@ int main(int argc, char** argv)
                vips_jpegsave_buffer(picture, &b, &n, "Q", 90, nullptr);
                g_free(b);
            }));
+    if (auto ours = UIImagePNGRepresentation(image))
+        std::printf("our PNG %zu bytes\n", ours->length());
     report("encode PNG level 6", medianMs(reps, [&] { UIImagePNGRepresentation(image); }), medianMs(reps, [&] {
                void* b = nullptr;
                size_t n = 0;
