@@ -1,4 +1,5 @@
 #include "foundation/CoreServices.h"
+#include "foundation/UTF8.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -123,23 +124,11 @@ char32_t foldCase(char32_t cp, locale_t unicode)
 
 void appendUtf8(std::string& out, char32_t cp)
 {
-    if (isEscapedByte(cp)) {
+    // A byte that was not UTF-8 goes back out as it came in.
+    if (isEscapedByte(cp))
         out += static_cast<char>(cp - 0xDC00);
-    } else if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    else
+        appendUTF8(out, cp);
 }
 
 std::string foldedText(std::string_view text, locale_t unicode)
