@@ -3,6 +3,7 @@
 // button's action reaches its controller, and closing the window ends its scene and the program.
 
 #include "E2EDisplay.h"
+#include "E2EPixels.h"
 #include "E2EProcess.h"
 #include "backends/headless/HeadlessImageFile.h"
 
@@ -25,34 +26,12 @@ const std::string kOutputDir = ZYM_TEST_OUTPUT_DIR;
 // leak-checked by the headless application tests; here the checker stays off for the child.
 const std::string kNoLeakChecker = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
-struct RGB {
-    int r, g, b;
-};
 // The storyboard's colours.
 constexpr RGB kBackground{0xF2, 0xF2, 0xF7};
 constexpr RGB kHeader{0x1C, 0x1C, 0x1E};
 constexpr RGB kRed{0xFF, 0x3B, 0x30};
 constexpr RGB kGreen{0x34, 0xC7, 0x59};
 constexpr RGB kBlue{0x00, 0x7A, 0xFF};
-
-bool isNear(const CGImageRef& image, int x, int y, RGB c)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return false;
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    constexpr int kTolerance = 12;
-    return std::abs(p.r - c.r) <= kTolerance && std::abs(p.g - c.g) <= kTolerance && std::abs(p.b - c.b) <= kTolerance;
-}
-
-std::string describe(const CGImageRef& image, int x, int y)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return "no pixel";
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    std::ostringstream s;
-    s << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
-    return s.str();
-}
 
 TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClosed)
 {

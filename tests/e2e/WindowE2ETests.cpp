@@ -2,6 +2,7 @@
 // that reach its screen, a resized window, no CPU while idle, closing, and no display at all.
 
 #include "E2EDisplay.h"
+#include "E2EPixels.h"
 #include "E2EProcess.h"
 #include "backends/headless/HeadlessImageFile.h"
 
@@ -24,33 +25,11 @@ const std::string kOutputDir = ZYM_TEST_OUTPUT_DIR;
 
 // The program's screen, 200 x 300 points: a red target at (20, 20, 160, 80) that turns green
 // when tapped and a white text field at (20, 140, 160, 40), on dark blue.
-struct RGB {
-    int r, g, b;
-};
 constexpr RGB kRed{230, 26, 26};
 constexpr RGB kGreen{26, 204, 51};
 constexpr RGB kBlue{26, 51, 128};
 constexpr RGB kWhite{255, 255, 255};
 constexpr RGB kBlack{0, 0, 0};
-
-bool isNear(const CGImageRef& image, int x, int y, RGB c)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return false;
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    constexpr int kTolerance = 12;
-    return std::abs(p.r - c.r) <= kTolerance && std::abs(p.g - c.g) <= kTolerance && std::abs(p.b - c.b) <= kTolerance;
-}
-
-std::string describe(const CGImageRef& image, int x, int y)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return "no pixel";
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    std::ostringstream s;
-    s << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ")";
-    return s.str();
-}
 
 // CPU seconds the process has used.
 double cpuSeconds(pid_t pid)

@@ -9,6 +9,7 @@
 // virtual Ethernet pair (as root); without root it runs in the machine's own network.
 
 #include "E2EDisplay.h"
+#include "E2EPixels.h"
 #include "E2EProcess.h"
 #include "MediaFixtures.h"
 #include "NetworkNamespace.h"
@@ -40,32 +41,11 @@ constexpr int kHeight = 667;
 // See StoryboardSampleE2ETests: the window's system libraries leave blocks beyond suppression.
 const std::string kNoLeakChecker = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
-struct RGB {
-    int r, g, b;
-};
 constexpr RGB kMediaYellow{0xFF, 0xFC, 0x00};
 constexpr RGB kBlack{0, 0, 0};
 constexpr RGB kPhotoRed{230, 25, 25};
 constexpr RGB kPhotoBlue{25, 51, 230};
 constexpr RGB kEditorBar{39, 50, 57};
-
-bool isNear(const CGImageRef& image, int x, int y, RGB c, int tolerance = 24)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return false;
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
-}
-
-std::string describe(const CGImageRef& image, int x, int y)
-{
-    if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height())
-        return "no pixel";
-    const auto p = image->pixelAt(size_t(x), size_t(y));
-    std::ostringstream s;
-    s << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ") at " << x << ", " << y;
-    return s.str();
-}
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // inclusive
@@ -85,7 +65,7 @@ Box findColour(const CGImageRef& image, RGB c, int top = 0, int bottom = kHeight
         return box;
     for (int y = std::max(top, 0); y < std::min<int>(bottom, int(image->height())); ++y) {
         for (int x = 0; x < int(image->width()); ++x) {
-            if (isNear(image, x, y, c)) {
+            if (isNear(image, x, y, c, 24)) {
                 ++count;
                 box.x0 = std::min(box.x0, x);
                 box.y0 = std::min(box.y0, y);

@@ -73,7 +73,7 @@ TEST(CoreServices, UnknownCollationFallsBackToCodePointOrder)
 // order would put every capital before every small letter and "ä" after "z".
 TEST(CoreServices, LocalizedCompareFollowsTheUsersCollation)
 {
-    PickerTempFolder locales;
+    TempFolder locales;
     const std::string command = "localedef -i de_DE -f UTF-8 '" + locales.path() + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "no German locale can be made here";

@@ -74,7 +74,7 @@ void collectCells(const UIViewPtr& view, std::vector<std::shared_ptr<PhotoLibrar
 
 class ImagePickerTest : public testing::Test {
 protected:
-    PickerTempFolder folder;
+    TempFolder folder;
     std::shared_ptr<UIViewController> root;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 
@@ -511,7 +511,7 @@ protected:
 TEST_F(ImagePickerScreenshotTest, OverTheDemoLibrary)
 {
     PhotoLibrary::setLibraryPath("");
-    PickerTempFolder home;
+    TempFolder home;
     const char* oldHome = std::getenv("HOME");
     const std::string savedHome = oldHome ? oldHome : "";
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");

@@ -102,7 +102,7 @@ TEST(PhotoLibrary, KindComesFromTheContentsAndTheNameOnlyWhenTheyTellNothing)
 
 TEST(PhotoLibrary, NewestFirstWithTheNameBreakingTies)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     writeQuadrantPNG(folder / "b.png", 8, 8);
     writeQuadrantPNG(folder / "a.png", 8, 8);
     writeQuadrantPNG(folder / "old.png", 8, 8);
@@ -126,9 +126,9 @@ TEST(PhotoLibrary, NewestFirstWithTheNameBreakingTies)
 // What lies in the folder besides plain photos: sub-folders, hidden files, links, odd names.
 TEST(PhotoLibrary, FolderContentsAreSearchedSafely)
 {
-    PickerTempFolder outside;
+    TempFolder outside;
     writeQuadrantPNG(outside / "private.png", 8, 8);
-    PickerTempFolder folder;
+    TempFolder folder;
     namespace fs = std::filesystem;
     fs::create_directories(folder / "Camera/2024/06");
     fs::create_directories(folder / ".thumbnails");
@@ -157,7 +157,7 @@ TEST(PhotoLibrary, FolderContentsAreSearchedSafely)
 
 TEST(PhotoLibrary, MissingOrUnreadableFolderGivesAnEmptyLibrary)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     EXPECT_TRUE(PhotoLibrary::libraryAtPath(folder / "missing")->items().empty());
     writeQuadrantPNG(folder / "file.png", 8, 8);
     EXPECT_TRUE(PhotoLibrary::libraryAtPath(folder / "file.png")->items().empty());
@@ -165,7 +165,7 @@ TEST(PhotoLibrary, MissingOrUnreadableFolderGivesAnEmptyLibrary)
 
 TEST(PhotoLibrary, PicturesFolderFollowsUserDirs)
 {
-    PickerTempFolder home;
+    TempFolder home;
     ScopedEnvironment homeVariable("HOME", home.path());
     ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(PhotoLibrary::picturesFolder(), home / "Pictures") << "no user-dirs.dirs";
@@ -186,7 +186,7 @@ TEST(PhotoLibrary, PicturesFolderFollowsUserDirs)
         writeBytes(home / ".config/user-dirs.dirs", bytesOf(c.line + "\n"));
         EXPECT_EQ(PhotoLibrary::picturesFolder(), c.expected) << c.line;
     }
-    PickerTempFolder config2;
+    TempFolder config2;
     ScopedEnvironment configHome("XDG_CONFIG_HOME", config2.path());
     writeBytes(config2 / "user-dirs.dirs", bytesOf("XDG_PICTURES_DIR=\"$HOME/Fotos\"\n"));
     EXPECT_EQ(PhotoLibrary::picturesFolder(), home / "Fotos");
@@ -196,7 +196,7 @@ TEST(PhotoLibrary, PicturesFolderFollowsUserDirs)
 // bundle when the pictures folder holds nothing.
 TEST(PhotoLibrary, DefaultLibraryOrder)
 {
-    PickerTempFolder home, option, environment;
+    TempFolder home, option, environment;
     ScopedEnvironment homeVariable("HOME", home.path());
     ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnvironment library("ZYM_PHOTO_LIBRARY", std::nullopt);
@@ -236,7 +236,7 @@ TEST(PhotoLibrary, DefaultLibraryOrder)
     EXPECT_EQ(namesOf(PhotoLibrary::defaultLibrary()), std::vector<std::string>({"option.png"}));
 
     // A folder asked for by name is shown as it is, even empty: no fall back to the demo.
-    PickerTempFolder empty;
+    TempFolder empty;
     std::string arg4 = "--photo-library", arg5 = empty.path();
     char* argv2[] = {arg0.data(), arg4.data(), arg5.data(), nullptr};
     ASSERT_TRUE(PhotoLibrary::readProgramOptions(3, argv2));

@@ -47,7 +47,7 @@ bool runMainUntil(const std::function<bool()>& done, double seconds = 60)
 // JPEG comes out of the decoder already shrunk.
 TEST(PhotoLibraryThumbnailer, PhotosComeOutUprightAndJpegsShrinkInTheDecoder)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     for (int exif : {1, 3, 6, 8}) {
         SCOPED_TRACE("EXIF orientation " + std::to_string(exif));
         const std::string path = folder / ("photo" + std::to_string(exif) + ".jpg");
@@ -74,7 +74,7 @@ TEST(PhotoLibraryThumbnailer, PhotosComeOutUprightAndJpegsShrinkInTheDecoder)
 
 TEST(PhotoLibraryThumbnailer, SquareIsFilledByTheMiddleOfThePicture)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     writeQuadrantPNG(folder / "wide.png", 400, 100);
     PhotoLibraryThumbnailer::Result wide = PhotoLibraryThumbnailer::uprightImage(folder / "wide.png", 0);
     ASSERT_TRUE(wide.image);
@@ -95,7 +95,7 @@ TEST(PhotoLibraryThumbnailer, SquareIsFilledByTheMiddleOfThePicture)
 // A video's thumbnail is its first frame turned as the video says, with the video's length.
 TEST(PhotoLibraryThumbnailer, MoviesGiveTheirFirstFrameAndDuration)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     writeMovie(folder / "turned.mp4", 3, 90);
     PhotoLibraryThumbnailer::Result turned = PhotoLibraryThumbnailer::firstFrameOfMovie(folder / "turned.mp4", 60);
     ASSERT_TRUE(turned.image) << turned.error;
@@ -113,7 +113,7 @@ TEST(PhotoLibraryThumbnailer, MoviesGiveTheirFirstFrameAndDuration)
 
 TEST(PhotoLibraryThumbnailer, BadFilesGiveNoThumbnailAndSayWhy)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     writeQuadrantJPEG(folder / "good.jpg", 64, 48, 1);
     std::vector<uint8_t> truncated = readBytes(folder / "good.jpg");
     truncated.resize(truncated.size() / 2);
@@ -146,7 +146,7 @@ TEST(PhotoLibraryThumbnailer, BadFilesGiveNoThumbnailAndSayWhy)
 
 TEST(PhotoLibraryThumbnailCache, MakesInTheBackgroundKeepsAndHandsOverOnTheMainQueue)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     writeQuadrantJPEG(folder / "photo.jpg", 320, 240, 6);
     writeMovie(folder / "clip.mp4", 2);
     writeBytes(folder / "broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x01});
@@ -192,7 +192,7 @@ TEST(PhotoLibraryThumbnailCache, MakesInTheBackgroundKeepsAndHandsOverOnTheMainQ
 
 TEST(PhotoLibraryThumbnailCache, CancelledRequestsAreDroppedAndMemoryStaysWithinItsLimit)
 {
-    PickerTempFolder folder;
+    TempFolder folder;
     for (int i = 0; i < 40; ++i)
         writeQuadrantPNG(folder / ("p" + std::to_string(i) + ".png"), 64, 64);
     PhotoLibraryPtr library = PhotoLibrary::libraryAtPath(folder.path());

@@ -15,21 +15,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-PickerTempFolder::PickerTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zym-picker-XXXXXX").string();
-    if (::mkdtemp(pattern.data()))
-        m_path = pattern;
-    else
-        ADD_FAILURE() << "mkdtemp failed";
-}
-
-PickerTempFolder::~PickerTempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 CGImage::RGBA quadrantColour(Quadrant quadrant)
 {
     switch (quadrant) {

@@ -3,25 +3,12 @@
 // each corner as they are displayed (stored turned as their EXIF orientation says), short movies,
 // and files that are not what their names say.
 
+#include "TempFolder.h"
 #include "uikit/UIImage.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A fresh folder under the system temporary folder, removed with everything in it.
-class PickerTempFolder {
-public:
-    PickerTempFolder();
-    ~PickerTempFolder();
-    PickerTempFolder(const PickerTempFolder&) = delete;
-    PickerTempFolder& operator=(const PickerTempFolder&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // Displayed upright, the picture is red in its top left quarter, green top right, blue bottom
 // left and white bottom right.
