@@ -341,20 +341,6 @@ void QPPhotoEditorViewController::qpPhotoEditorStickerText(const std::shared_ptr
     launchTextStickers();
 }
 
-// The tools' own controls are still to come: each bar tool only takes the bar for now.
-void QPPhotoEditorViewController::launchFilters() { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::launchFrames() { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::launchSliderTool(int32_t) { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::launchOrientation() { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::launchImageSticker() { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::launchTextStickers() { prepareUserInterfaceForTool(toolType); }
-void QPPhotoEditorViewController::presentCropViewController() {}
-void QPPhotoEditorViewController::presentDrawViewController() {}
-void QPPhotoEditorViewController::snapshotImageView() {}
-
-// The full-resolution pass of each tool plugs in here; until then hdBitmap stays as it is.
-void QPPhotoEditorViewController::applyHdOperation() {}
-
 // --- For the tools ---
 
 void QPPhotoEditorViewController::prepareUserInterfaceForTool(int32_t tool)
