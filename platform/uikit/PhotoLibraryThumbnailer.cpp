@@ -2,7 +2,7 @@
 
 #include "avfoundation/AVMediaInput.h"
 #include "coregraphics/CGContext.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ImageCodecs.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,20 +43,21 @@ struct ScalerFree {
 };
 
 // Which way the display matrix turns the stored frames, as the orientation flag that does the same.
-UIImageOrientation orientationOfStream(const AVStream* stream)
+CGImagePropertyOrientation orientationOfStream(const AVStream* stream)
 {
     size_t size = 0;
     const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t))
-        return UIImageOrientationUp;
+        return kCGImagePropertyOrientationUp;
     const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (!std::isfinite(counterClockwise))
-        return UIImageOrientationUp;
+        return kCGImagePropertyOrientationUp;
     long clockwise = std::lround(-counterClockwise / 90.0) % 4;
     if (clockwise < 0)
         clockwise += 4;
-    static const UIImageOrientation kByQuarterTurns[4] = {UIImageOrientationUp, UIImageOrientationRight,
-                                                          UIImageOrientationDown, UIImageOrientationLeft};
+    static const CGImagePropertyOrientation kByQuarterTurns[4] = {
+        kCGImagePropertyOrientationUp, kCGImagePropertyOrientationRight, kCGImagePropertyOrientationDown,
+        kCGImagePropertyOrientationLeft};
     return kByQuarterTurns[clockwise];
 }
 

@@ -2,39 +2,17 @@
 #include "uikit/UIImageCodec.h"
 
 #include "foundation/NSLog.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ImageCodecs.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIScreen.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 namespace {
-
-constexpr size_t kDefaultMaximumPixels = 100'000'000;
-std::atomic<size_t> g_maximumPixels{0}; // 0: not set, use the environment or the default
-
-size_t maximumPixelsFromEnvironment()
-{
-    const char* text = std::getenv("ZYM_MAX_IMAGE_PIXELS");
-    if (!text || !*text)
-        return kDefaultMaximumPixels;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno == 0 && *end == '\0' && value > 0 && text[0] != '-')
-        return static_cast<size_t>(value);
-    static std::atomic<bool> warned{false};
-    if (!warned.exchange(true))
-        NSLog("ZYM_MAX_IMAGE_PIXELS=%s is not a positive whole number; using %zu", text, kDefaultMaximumPixels);
-    return kDefaultMaximumPixels;
-}
 
 CGFloat usableScale(CGFloat scale) { return std::isfinite(scale) && scale > 0 ? scale : 1; }
 
@@ -45,7 +23,8 @@ UIImagePtr imageFromBytes(const uint8_t* bytes, size_t length, CGFloat scale, co
         NSLog("cannot decode image %s: %s", name, decoded.error.c_str());
         return nullptr;
     }
-    return std::make_shared<UIImage>(std::move(decoded.image), usableScale(scale), decoded.orientation);
+    return std::make_shared<UIImage>(std::move(decoded.image), usableScale(scale),
+                                     UIImageOrientationFromCGImagePropertyOrientation(decoded.orientation));
 }
 
 // The stored bitmap as displayed, or null with `error` set.
@@ -55,7 +34,8 @@ CGImageRef displayedBitmap(const UIImagePtr& image, std::string& error)
         error = "no image";
         return nullptr;
     }
-    CGImageRef upright = imagecodec::uprightImage(image->CGImage(), image->imageOrientation());
+    CGImageRef upright = imagecodec::uprightImage(
+        image->CGImage(), CGImagePropertyOrientationFromUIImageOrientation(image->imageOrientation()));
     if (!upright)
         error = "out of memory";
     return upright;
@@ -97,13 +77,33 @@ NamedImageCache& namedImageCache()
 
 } // namespace
 
-size_t UIImageMaximumDecodedPixels()
+UIImageOrientation UIImageOrientationFromCGImagePropertyOrientation(CGImagePropertyOrientation orientation)
 {
-    size_t set = g_maximumPixels.load(std::memory_order_relaxed);
-    return set ? set : maximumPixelsFromEnvironment();
+    switch (orientation) {
+    case kCGImagePropertyOrientationUpMirrored: return UIImageOrientationUpMirrored;
+    case kCGImagePropertyOrientationDown: return UIImageOrientationDown;
+    case kCGImagePropertyOrientationDownMirrored: return UIImageOrientationDownMirrored;
+    case kCGImagePropertyOrientationLeftMirrored: return UIImageOrientationLeftMirrored;
+    case kCGImagePropertyOrientationRight: return UIImageOrientationRight;
+    case kCGImagePropertyOrientationRightMirrored: return UIImageOrientationRightMirrored;
+    case kCGImagePropertyOrientationLeft: return UIImageOrientationLeft;
+    default: return UIImageOrientationUp;
+    }
 }
 
-void UIImageSetMaximumDecodedPixels(size_t pixels) { g_maximumPixels.store(pixels, std::memory_order_relaxed); }
+CGImagePropertyOrientation CGImagePropertyOrientationFromUIImageOrientation(UIImageOrientation orientation)
+{
+    switch (orientation) {
+    case UIImageOrientationUpMirrored: return kCGImagePropertyOrientationUpMirrored;
+    case UIImageOrientationDown: return kCGImagePropertyOrientationDown;
+    case UIImageOrientationDownMirrored: return kCGImagePropertyOrientationDownMirrored;
+    case UIImageOrientationLeftMirrored: return kCGImagePropertyOrientationLeftMirrored;
+    case UIImageOrientationRight: return kCGImagePropertyOrientationRight;
+    case UIImageOrientationRightMirrored: return kCGImagePropertyOrientationRightMirrored;
+    case UIImageOrientationLeft: return kCGImagePropertyOrientationLeft;
+    default: return kCGImagePropertyOrientationUp;
+    }
+}
 
 UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path)
 {

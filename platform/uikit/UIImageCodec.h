@@ -1,13 +1,8 @@
 #pragma once
-// How large an image the decoders accept. A small file can declare an enormous picture (a
-// decompression bomb); anything over the limit yields no image and one log line giving the
-// declared size and the limit, before any pixel memory is taken.
+// The image files' orientation (their EXIF value) as a picture's orientation flag, and back.
 
-#include <cstddef>
+#include "imageio/CGImageProperties.h"
+#include "uikit/UIImage.h"
 
-// The largest number of pixels decoded: the value set below, else ZYM_MAX_IMAGE_PIXELS from the
-// environment (a positive whole number), else 100 megapixels. A side over 65535 pixels is
-// refused whatever the limit.
-size_t UIImageMaximumDecodedPixels();
-// Sets the limit for the whole process; 0 goes back to the environment's value or the default.
-void UIImageSetMaximumDecodedPixels(size_t pixels);
+UIImageOrientation UIImageOrientationFromCGImagePropertyOrientation(CGImagePropertyOrientation orientation);
+CGImagePropertyOrientation CGImagePropertyOrientationFromUIImageOrientation(UIImageOrientation orientation);

@@ -8,12 +8,13 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSURL.h"
 #include "uikit/CALayer.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ImageCodecs.h"
 #include "uikit/PhotoLibraryGridView.h"
 #include "uikit/PhotoLibraryThumbnailCache.h"
 #include "uikit/PhotoLibraryThumbnailer.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIFont.h"
+#include "uikit/UIImageCodec.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIStatusBar.h"
@@ -405,7 +406,8 @@ void UIImagePickerController::Screen::pickPhoto(const PhotoLibrary::Item& item)
         markUnreadable(item, decoded.error);
         return;
     }
-    UIImagePtr image = std::make_shared<UIImage>(std::move(decoded.image), 1, decoded.orientation);
+    UIImagePtr image = std::make_shared<UIImage>(std::move(decoded.image), 1,
+                                                 UIImageOrientationFromCGImagePropertyOrientation(decoded.orientation));
     finish({{UIImagePickerControllerMediaType, std::string(kUTTypeImage)}, {UIImagePickerControllerOriginalImage, image}});
 }
 

@@ -3,7 +3,7 @@
 // picture as displayed, which runs the orientation remap and the PNG encoder on it.
 #include "foundation/NSData.h"
 #include "uikit/UIImage.h"
-#include "uikit/UIImageCodec.h"
+#include "imageio/ImageDecodeLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Far above any seed and its mutations, low enough that a declared size near the limit stays
     // quick to decode under the sanitizers.
-    UIImageSetMaximumDecodedPixels(4'000'000);
+    imagecodec::setMaximumDecodedPixels(4'000'000);
     return 0;
 }
 

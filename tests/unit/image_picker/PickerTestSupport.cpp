@@ -2,8 +2,9 @@
 
 #include "TestMovie.h"
 
-#include "uikit/ExifOrientation.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/ImageCodecs.h"
+#include "uikit/UIImageCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,11 @@ CGImageRef quadrantImage(int width, int height)
 }
 
 // The flag whose remap undoes `flag`'s.
-UIImageOrientation inverse(UIImageOrientation flag)
+CGImagePropertyOrientation inverse(CGImagePropertyOrientation flag)
 {
     switch (flag) {
-    case UIImageOrientationLeft: return UIImageOrientationRight;
-    case UIImageOrientationRight: return UIImageOrientationLeft;
+    case kCGImagePropertyOrientationLeft: return kCGImagePropertyOrientationRight;
+    case kCGImagePropertyOrientationRight: return kCGImagePropertyOrientationLeft;
     default: return flag; // half turns and mirrors undo themselves
     }
 }
@@ -77,7 +78,7 @@ std::vector<uint8_t> exifBlock(int value)
 
 void writeQuadrantJPEG(const std::string& path, int displayWidth, int displayHeight, int exif)
 {
-    const UIImageOrientation flag = imagecodec::orientationFromExifValue(exif);
+    const CGImagePropertyOrientation flag = imagecodec::orientationFromExifValue(exif);
     CGImageRef stored = imagecodec::uprightImage(quadrantImage(displayWidth, displayHeight), inverse(flag));
     std::vector<uint8_t> jpeg;
     std::string error;
@@ -143,5 +144,7 @@ void setModificationTime(const std::string& path, int64_t seconds)
 
 CGImageRef displayedBitmap(const UIImagePtr& image)
 {
-    return image ? imagecodec::uprightImage(image->CGImage(), image->imageOrientation()) : nullptr;
+    return image ? imagecodec::uprightImage(image->CGImage(),
+                                           CGImagePropertyOrientationFromUIImageOrientation(image->imageOrientation()))
+                 : nullptr;
 }

@@ -3,7 +3,7 @@
 // bytes straight into a premultiplied bitmap, plus the orientation flag from the file's EXIF data.
 
 #include "coregraphics/CGImage.h"
-#include "uikit/UIImage.h"
+#include "imageio/CGImageProperties.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ ImageFormat sniffFormat(const uint8_t* bytes, size_t length);
 
 struct DecodedImage {
     CGImageRef image; // null on failure
-    UIImageOrientation orientation = UIImageOrientationUp;
+    CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
     std::string error; // why there is no image, for the one log line
 };
 
@@ -47,7 +47,7 @@ void unpremultiplyRowToRGBA(const uint8_t* bgra, uint8_t* rgba, size_t pixels);
 
 // The stored bitmap laid out as displayed for `orientation` (a pure index remap: no resampling).
 // The same image for Up or an unknown flag.
-CGImageRef uprightImage(const CGImageRef& image, UIImageOrientation orientation);
+CGImageRef uprightImage(const CGImageRef& image, CGImagePropertyOrientation orientation);
 
 // Encoders of a bitmap as stored; false with `error` set on failure.
 bool encodePNG(const CGImage& image, std::vector<uint8_t>& out, std::string& error);

@@ -1,7 +1,7 @@
 // WebP through libwebp: decoded straight into the bitmap as premultiplied B,G,R,A; an animation
 // gives its first frame. The EXIF chunk, where present, gives the orientation.
-#include "uikit/ExifOrientation.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/ImageCodecs.h"
 
 #include <cstring>
 #include <memory>
@@ -32,18 +32,18 @@ using Demuxer = std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)>;
 using AnimDecoder = std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)>;
 
 // Only the extended format (a VP8X chunk first) carries EXIF.
-UIImageOrientation orientationOf(const uint8_t* bytes, size_t length)
+CGImagePropertyOrientation orientationOf(const uint8_t* bytes, size_t length)
 {
     if (length < 16 || std::memcmp(bytes + 12, "VP8X", 4) != 0)
-        return UIImageOrientationUp;
+        return kCGImagePropertyOrientationUp;
     WebPData data{bytes, length};
     Demuxer demux(WebPDemux(&data), WebPDemuxDelete);
     if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG))
-        return UIImageOrientationUp;
+        return kCGImagePropertyOrientationUp;
     WebPChunkIterator chunk;
     if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk))
-        return UIImageOrientationUp;
-    UIImageOrientation orientation = orientationFromExif(chunk.chunk.bytes, chunk.chunk.size);
+        return kCGImagePropertyOrientationUp;
+    CGImagePropertyOrientation orientation = orientationFromExif(chunk.chunk.bytes, chunk.chunk.size);
     WebPDemuxReleaseChunkIterator(&chunk);
     return orientation;
 }
@@ -85,22 +85,22 @@ DecodedImage decodeWebP(const uint8_t* bytes, size_t length)
     WebPBitstreamFeatures features;
     VP8StatusCode status = WebPGetFeatures(bytes, length, &features);
     if (status != VP8_STATUS_OK)
-        return {nullptr, UIImageOrientationUp, statusText(status)};
+        return {nullptr, kCGImagePropertyOrientationUp, statusText(status)};
     // For an animation these are the canvas's, which its decoder allocates up front.
     std::string error = checkDimensions(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height));
     if (!error.empty())
-        return {nullptr, UIImageOrientationUp, error};
+        return {nullptr, kCGImagePropertyOrientationUp, error};
     auto pixels = allocatePixels(static_cast<size_t>(features.width), static_cast<size_t>(features.height), error);
     if (!pixels)
-        return {nullptr, UIImageOrientationUp, error};
+        return {nullptr, kCGImagePropertyOrientationUp, error};
 
     if (features.has_animation) {
         if (!decodeFirstFrame(bytes, length, *pixels, error))
-            return {nullptr, UIImageOrientationUp, error};
+            return {nullptr, kCGImagePropertyOrientationUp, error};
     } else {
         WebPDecoderConfig config;
         if (!WebPInitDecoderConfig(&config))
-            return {nullptr, UIImageOrientationUp, "cannot set up the WebP decoder"};
+            return {nullptr, kCGImagePropertyOrientationUp, "cannot set up the WebP decoder"};
         config.output.colorspace = MODE_bgrA;
         config.output.is_external_memory = 1;
         config.output.u.RGBA.rgba = pixels->data();
@@ -109,7 +109,7 @@ DecodedImage decodeWebP(const uint8_t* bytes, size_t length)
         status = WebPDecode(bytes, length, &config);
         WebPFreeDecBuffer(&config.output);
         if (status != VP8_STATUS_OK)
-            return {nullptr, UIImageOrientationUp, statusText(status)};
+            return {nullptr, kCGImagePropertyOrientationUp, statusText(status)};
     }
     return {CGImage::createWithPixels(std::move(pixels)), orientationOf(bytes, length), {}};
 }

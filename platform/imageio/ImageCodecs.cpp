@@ -1,6 +1,6 @@
-#include "uikit/ImageCodecs.h"
+#include "imageio/ImageCodecs.h"
 
-#include "uikit/UIImageCodec.h"
+#include "imageio/ImageDecodeLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,7 +58,7 @@ ImageFormat sniffFormat(const uint8_t* b, size_t n)
 DecodedImage decodeImage(const uint8_t* bytes, size_t length)
 {
     if (!bytes || length == 0)
-        return {nullptr, UIImageOrientationUp, "no data"};
+        return {nullptr, kCGImagePropertyOrientationUp, "no data"};
     try {
         switch (sniffFormat(bytes, length)) {
         case ImageFormat::JPEG: return decodeJPEG(bytes, length);
@@ -67,11 +67,11 @@ DecodedImage decodeImage(const uint8_t* bytes, size_t length)
         case ImageFormat::HEIF: return decodeHEIF(bytes, length);
         case ImageFormat::Unknown: break;
         }
-        return {nullptr, UIImageOrientationUp, "not a JPEG, PNG, HEIC or WebP image"};
+        return {nullptr, kCGImagePropertyOrientationUp, "not a JPEG, PNG, HEIC or WebP image"};
     } catch (const std::bad_alloc&) {
-        return {nullptr, UIImageOrientationUp, "out of memory"};
+        return {nullptr, kCGImagePropertyOrientationUp, "out of memory"};
     } catch (const std::exception& e) {
-        return {nullptr, UIImageOrientationUp, e.what()};
+        return {nullptr, kCGImagePropertyOrientationUp, e.what()};
     }
 }
 
@@ -82,7 +82,7 @@ std::string checkDimensions(uint64_t width, uint64_t height)
     if (width > kMaxSide || height > kMaxSide)
         return format("%" PRIu64 " x %" PRIu64 " pixels: a side is over the limit of %" PRIu64 " pixels", width,
                       height, kMaxSide);
-    uint64_t limit = UIImageMaximumDecodedPixels();
+    uint64_t limit = maximumDecodedPixels();
     if (width * height > limit)
         return format("%" PRIu64 " x %" PRIu64 " pixels is over the limit of %" PRIu64
                       " pixels (ZYM_MAX_IMAGE_PIXELS)",
@@ -126,9 +126,9 @@ void unpremultiplyRowToRGBA(const uint8_t* in, uint8_t* out, size_t pixels)
     }
 }
 
-CGImageRef uprightImage(const CGImageRef& image, UIImageOrientation orientation)
+CGImageRef uprightImage(const CGImageRef& image, CGImagePropertyOrientation orientation)
 {
-    if (!image || orientation <= UIImageOrientationUp || orientation > UIImageOrientationRightMirrored)
+    if (!image || orientation <= kCGImagePropertyOrientationUp || orientation > kCGImagePropertyOrientationLeft)
         return image;
     const ptrdiff_t W = static_cast<ptrdiff_t>(image->width()), H = static_cast<ptrdiff_t>(image->height());
     // out[r][c] = in[y0 + r*yr + c*yc][x0 + r*xr + c*xc], per flag.
@@ -138,15 +138,15 @@ CGImageRef uprightImage(const CGImageRef& image, UIImageOrientation orientation)
     };
     static const Map kMaps[8] = {
         {false, false, 1, 0, 0, 1},  // Up
-        {true, true, -1, 0, 0, -1},  // Down: in[H-1-r][W-1-c]
-        {false, true, 0, 1, -1, 0},  // Left: in[c][W-1-r]
-        {true, false, 0, -1, 1, 0},  // Right: in[H-1-c][r]
         {false, true, 1, 0, 0, -1},  // UpMirrored: in[r][W-1-c]
+        {true, true, -1, 0, 0, -1},  // Down: in[H-1-r][W-1-c]
         {true, false, -1, 0, 0, 1},  // DownMirrored: in[H-1-r][c]
         {false, false, 0, 1, 1, 0},  // LeftMirrored: in[c][r]
+        {true, false, 0, -1, 1, 0},  // Right: in[H-1-c][r]
         {true, true, 0, -1, -1, 0},  // RightMirrored: in[H-1-c][W-1-r]
+        {false, true, 0, 1, -1, 0},  // Left: in[c][W-1-r]
     };
-    const Map& m = kMaps[orientation];
+    const Map& m = kMaps[orientation - 1];
     const bool swap = m.yr == 0;
     const ptrdiff_t outW = swap ? H : W, outH = swap ? W : H;
     auto out = CGPixelBuffer::createUninitialized(static_cast<size_t>(outW), static_cast<size_t>(outH));

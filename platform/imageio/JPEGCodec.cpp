@@ -1,7 +1,7 @@
 // JPEG through libjpeg-turbo: decoded straight into the bitmap as B,G,R,A rows, encoded from it
 // without a copy when the picture is opaque.
-#include "uikit/ExifOrientation.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/ImageCodecs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -86,12 +86,12 @@ struct DecodeState {
     jpeg_progress_mgr progress{};
     std::shared_ptr<CGPixelBuffer> pixels;
     std::vector<uint8_t> cmykRow;
-    UIImageOrientation orientation = UIImageOrientationUp;
+    CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
     std::string error;
     size_t minimumSide = 0; // 0: full size
 };
 
-UIImageOrientation orientationFromMarkers(jpeg_decompress_struct& cinfo)
+CGImagePropertyOrientation orientationFromMarkers(jpeg_decompress_struct& cinfo)
 {
     static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
@@ -99,7 +99,7 @@ UIImageOrientation orientationFromMarkers(jpeg_decompress_struct& cinfo)
             && std::memcmp(m->data, kExif, sizeof kExif) == 0)
             return orientationFromExif(m->data, m->data_length);
     }
-    return UIImageOrientationUp;
+    return kCGImagePropertyOrientationUp;
 }
 
 // Adobe's CMYK files store inverted inks; others store them plain.
@@ -282,7 +282,7 @@ DecodedImage decodeJPEGAtLeast(const uint8_t* bytes, size_t length, size_t minim
     if (!ok) {
         if (s.error.empty())
             s.error = s.err.message[0] ? s.err.message : "corrupt JPEG data";
-        return {nullptr, UIImageOrientationUp, s.error};
+        return {nullptr, kCGImagePropertyOrientationUp, s.error};
     }
     return {CGImage::createWithPixels(std::move(s.pixels)), s.orientation, {}};
 }

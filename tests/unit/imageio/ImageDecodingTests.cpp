@@ -1,7 +1,7 @@
 #include "ImageFixtures.h"
 
 #include "uikit/UIImage.h"
-#include "uikit/UIImageCodec.h"
+#include "imageio/ImageDecodeLimits.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -323,7 +323,7 @@ TEST(ImageDecoding, PixelLimitIsASetting)
     const NSDataPtr png = dataOf(pngBytes({.width = 20, .height = 10, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .row = Bytes(60, 7)}));
     ASSERT_TRUE(UIImage::imageWithData(png));
 
-    UIImageSetMaximumDecodedPixels(199);
+    imagecodec::setMaximumDecodedPixels(199);
     {
         LogCapture log;
         EXPECT_FALSE(UIImage::imageWithData(png));
@@ -331,19 +331,19 @@ TEST(ImageDecoding, PixelLimitIsASetting)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("20 x 10 pixels is over the limit of 199 pixels"), std::string::npos) << lines[0];
     }
-    UIImageSetMaximumDecodedPixels(200);
+    imagecodec::setMaximumDecodedPixels(200);
     EXPECT_TRUE(UIImage::imageWithData(png));
 
     // Back to the environment's value.
-    UIImageSetMaximumDecodedPixels(0);
+    imagecodec::setMaximumDecodedPixels(0);
     ASSERT_EQ(setenv("ZYM_MAX_IMAGE_PIXELS", "150", 1), 0);
-    EXPECT_EQ(UIImageMaximumDecodedPixels(), 150u);
+    EXPECT_EQ(imagecodec::maximumDecodedPixels(), 150u);
     {
         LogCapture log;
         EXPECT_FALSE(UIImage::imageWithData(png));
     }
     unsetenv("ZYM_MAX_IMAGE_PIXELS");
-    EXPECT_EQ(UIImageMaximumDecodedPixels(), 100000000u);
+    EXPECT_EQ(imagecodec::maximumDecodedPixels(), 100000000u);
     EXPECT_TRUE(UIImage::imageWithData(png));
 }
 

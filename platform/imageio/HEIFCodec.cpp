@@ -1,6 +1,6 @@
 // HEIC (and the other pictures of the HEIF container that libheif reads) through libheif. libheif
 // applies the file's own rotation and mirroring, so the result is always upright.
-#include "uikit/ImageCodecs.h"
+#include "imageio/ImageCodecs.h"
 
 #include <algorithm>
 #include <climits>
@@ -172,24 +172,24 @@ std::string checkDerivedImageSizes(const uint8_t* bytes, size_t length)
 DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
 {
     if (length > INT_MAX)
-        return {nullptr, UIImageOrientationUp, "the file is too large"};
+        return {nullptr, kCGImagePropertyOrientationUp, "the file is too large"};
     // Registers libheif's codecs once, before two threads could race to do it lazily. Never
     // undone: pictures may be decoded until the process ends.
     static std::once_flag initialised;
     std::call_once(initialised, [] { heif_init(nullptr); });
     Context context(heif_context_alloc(), heif_context_free);
     if (!context)
-        return {nullptr, UIImageOrientationUp, "cannot set up the HEIF decoder"};
+        return {nullptr, kCGImagePropertyOrientationUp, "cannot set up the HEIF decoder"};
     heif_context_set_maximum_image_size_limit(context.get(), 65536);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes, length, nullptr);
     if (error.code != heif_error_Ok)
-        return {nullptr, UIImageOrientationUp, reason(error)};
+        return {nullptr, kCGImagePropertyOrientationUp, reason(error)};
 
     heif_image_handle* rawHandle = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     Handle handle(rawHandle, heif_image_handle_release);
     if (error.code != heif_error_Ok || !handle)
-        return {nullptr, UIImageOrientationUp, reason(error)};
+        return {nullptr, kCGImagePropertyOrientationUp, reason(error)};
 
     // Checked before decoding: the picture as shown, as coded (before cropping and turning), and
     // as grids and overlays declare it. The decoded size is checked again below.
@@ -206,7 +206,7 @@ DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
     if (failure.empty())
         failure = checkDerivedImageSizes(bytes, length);
     if (!failure.empty())
-        return {nullptr, UIImageOrientationUp, failure};
+        return {nullptr, kCGImagePropertyOrientationUp, failure};
     // Whatever the walk above cannot read, libheif still holds every side to the declared ones.
     heif_context_set_maximum_image_size_limit(context.get(),
                                               std::max({shownWidth, shownHeight, codedWidth, codedHeight}) + 1);
@@ -215,14 +215,14 @@ DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get());
     Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
     if (!options)
-        return {nullptr, UIImageOrientationUp, "cannot set up the HEIF decoder"};
+        return {nullptr, kCGImagePropertyOrientationUp, "cannot set up the HEIF decoder"};
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     Image image(rawImage, heif_image_release);
     if (error.code != heif_error_Ok || !image)
-        return {nullptr, UIImageOrientationUp, reason(error)};
+        return {nullptr, kCGImagePropertyOrientationUp, reason(error)};
 
     const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
@@ -231,14 +231,14 @@ DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
     const int channels = alpha ? 4 : 3;
     if (!plane || width <= 0 || height <= 0 || stride < width * channels
         || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
-        return {nullptr, UIImageOrientationUp, "unexpected HEIF pixel layout"};
+        return {nullptr, kCGImagePropertyOrientationUp, "unexpected HEIF pixel layout"};
     failure = checkDimensions(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
     if (!failure.empty())
-        return {nullptr, UIImageOrientationUp, failure};
+        return {nullptr, kCGImagePropertyOrientationUp, failure};
 
     auto pixels = allocatePixels(static_cast<size_t>(width), static_cast<size_t>(height), failure);
     if (!pixels)
-        return {nullptr, UIImageOrientationUp, failure};
+        return {nullptr, kCGImagePropertyOrientationUp, failure};
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = plane + static_cast<size_t>(y) * static_cast<size_t>(stride);
         uint8_t* out = pixels->row(static_cast<size_t>(y));
@@ -248,7 +248,7 @@ DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
         if (alpha && !premultiplied)
             premultiplyRow(pixels->row(static_cast<size_t>(y)), static_cast<size_t>(width));
     }
-    return {CGImage::createWithPixels(std::move(pixels)), UIImageOrientationUp, {}};
+    return {CGImage::createWithPixels(std::move(pixels)), kCGImagePropertyOrientationUp, {}};
 }
 
 } // namespace imagecodec

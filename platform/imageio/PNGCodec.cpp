@@ -1,7 +1,7 @@
 // PNG through libpng: every colour type and depth turned into premultiplied B,G,R,A rows;
 // written back as straight R,G,B,A with alpha.
-#include "uikit/ExifOrientation.h"
-#include "uikit/ImageCodecs.h"
+#include "imageio/ExifOrientation.h"
+#include "imageio/ImageCodecs.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -40,7 +40,7 @@ struct DecodeState {
     size_t offset = 0;
     std::shared_ptr<CGPixelBuffer> pixels;
     std::vector<png_bytep> rows;
-    UIImageOrientation orientation = UIImageOrientationUp;
+    CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
     std::string error;
 };
 
@@ -203,7 +203,7 @@ bool runEncode(EncodeState& s, const CGImage& image)
 DecodedImage decodePNG(const uint8_t* bytes, size_t length)
 {
     if (!chunksFitTheData(bytes, length))
-        return {nullptr, UIImageOrientationUp, "a chunk runs past the end of the data"};
+        return {nullptr, kCGImagePropertyOrientationUp, "a chunk runs past the end of the data"};
     DecodeState s;
     s.bytes = bytes;
     s.length = length;
@@ -214,7 +214,7 @@ DecodedImage decodePNG(const uint8_t* bytes, size_t length)
     if (!ok) {
         if (s.error.empty())
             s.error = s.err.message[0] ? s.err.message : "cannot set up the PNG decoder";
-        return {nullptr, UIImageOrientationUp, s.error};
+        return {nullptr, kCGImagePropertyOrientationUp, s.error};
     }
     return {CGImage::createWithPixels(std::move(s.pixels)), s.orientation, {}};
 }
