@@ -18,6 +18,8 @@
 #include <vector>
 
 class QPPhotoEditorViewController;
+class StickerView;
+class UIButton;
 
 class QPPhotoEditorUIUtils {
 public:
@@ -62,4 +64,22 @@ public:
     // vertically): "qp_orientation_1" to "_4" from `bundle`, each replaced by the theme's icon
     // where that is set. Always four entries; null where neither gives a picture.
     static std::vector<UIImagePtr> updateOrientationIcons(const NSBundlePtr& bundle);
+
+    // The sticker bar: one button per image name, in order, tagged by its index, 60 wide and as
+    // high as the picture's proportions make it (0 without a picture), from x 25 every 85 points,
+    // centred on the bar. Sizes the editor's bar to 25 + 85 per name and scrolls it home. The
+    // caller adds the buttons and wires them. (QPPhotoEditorUIUtils+Stickers.cpp)
+    static std::vector<std::shared_ptr<UIButton>> createStickerButtons(
+        const std::vector<std::string>& stickerFiles, const NSBundlePtr& withResourceBundle,
+        const std::shared_ptr<QPPhotoEditorViewController>& inViewController);
+    // The text tool's 16 buttons ("qp_color_dot_0" to "_15": add a text, then the 15 colours),
+    // laid out as the sticker bar but every 80 points on a bar 1305 wide.
+    static std::vector<std::shared_ptr<UIButton>> createTextStickerButtons(
+        const std::shared_ptr<QPPhotoEditorViewController>& editor, const NSBundlePtr& withResourceBundle);
+    // A 140-point-wide sticker of the named picture, in its proportions, with its handles showing;
+    // null when the bundle has no such picture.
+    static std::shared_ptr<StickerView> createImageSticker(const NSBundlePtr& bundle, const std::string& withStickerFile);
+    // A 300 x 100 sticker of `text` in bold on up to two lines, its size fitted to the height,
+    // with its handles showing.
+    static std::shared_ptr<StickerView> createTextSticker(const std::string& text);
 };

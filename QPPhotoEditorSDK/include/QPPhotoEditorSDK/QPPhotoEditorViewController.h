@@ -9,6 +9,7 @@
 
 #include "QPPhotoEditorSDK/QPPhotoEditorExport.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorViewControllerDelegate.h"
+#include "QPPhotoEditorSDK/StickerViewDelegate.h"
 #include "coregraphics/CGGeometry.h"
 #include "coreimage/CIImage.h"
 #include "foundation/NSBundle.h"
@@ -32,7 +33,9 @@ class UIView;
 
 // The class's type information is exported with it, so a host can tell an editor among its
 // presented controllers (dynamic_cast) and build with the undefined-behaviour sanitizer.
-class QP_EXPORT QPPhotoEditorViewController : public UIViewController, public UIGestureRecognizerDelegate {
+class QP_EXPORT QPPhotoEditorViewController : public UIViewController,
+                                               public UIGestureRecognizerDelegate,
+                                               public StickerViewDelegate {
 public:
     // --- For the host ---
 
@@ -144,6 +147,18 @@ public:
     void setImageViewUserInteraction();
     void tapDetected();
 
+    // The sticker and text tools: a sticker button adds its picture, the text tool's first
+    // button asks for a text, the others recolour the current text sticker.
+    void addImageSticker(const std::shared_ptr<UIButton>& sender);
+    void displayTextInputDialog();
+    void addTextSticker(const std::string& text);
+    void changeTextStickerColor(const std::shared_ptr<UIButton>& sender);
+    // Bakes the sticker views on the picture into preview (at the screen's scale) and hdBitmap
+    // (that rendering stretched to its size); run by apply in a sticker or text tool.
+    void snapshotImageView();
+    // The editor is every sticker's delegate but takes none of its callbacks.
+    bool respondsToSelector(std::string_view selector) const override;
+
 private:
     // Openers of the tools. The bar tools start with prepareUserInterfaceForTool(toolType); crop
     // and drawing present screens of their own.
@@ -155,8 +170,6 @@ private:
     void launchTextStickers();
     void presentCropViewController();
     void presentDrawViewController();
-    // Bakes the sticker views on the picture into preview and hdBitmap (apply in a sticker tool).
-    void snapshotImageView();
     // Keeps the bars clear of the status bar and the home indicator.
     void layoutInSafeArea();
 
