@@ -8,8 +8,11 @@
 #include "StickerBorderView.h"
 #include "StickerView.h"
 
+#include "backends/sdl/SDLInputMapper.h"
 #include "coregraphics/CGPixelBuffer.h"
 #include "uikit/UIFont.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +475,67 @@ TEST_F(StickerViewTest, BorderIsAGreyLineOnTheContentsEdge)
     EXPECT_GE(std::min(left, right), 120);
     EXPECT_EQ(shot->pixelAt(100, 100).r, 255);
     EXPECT_EQ(shot->pixelAt(54, 100).r, 255);
+}
+
+// --- From the desktop window ---
+
+// The mouse on the resize handle resizes and turns; Ctrl + wheel over the sticker pinches it, also
+// once it has become small.
+TEST_F(StickerViewTest, MouseAndCtrlWheelReachTheHandleAndThePinch)
+{
+    SDLInputMapper mapper;
+    mapper.setViewport(SDLViewport(CGSizeMake(400, 700), CGSizeMake(400, 700), CGSizeMake(400, 700)));
+    auto send = [&](const SDL_Event& e) { mapper.handleEvent(e, MediaClock::now()); };
+    auto button = [&](uint32_t type, CGPoint p) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(p.x);
+        e.button.y = int(p.y);
+        send(e);
+    };
+    auto motion = [&](CGPoint p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = int(p.x);
+        e.motion.y = int(p.y);
+        send(e);
+    };
+    auto ctrlWheel = [&](CGPoint p, int steps) {
+        SDL_SetModState(KMOD_LCTRL);
+        for (int i = 0; i < std::abs(steps); ++i) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEWHEEL;
+            e.wheel.preciseY = steps > 0 ? 1.0f : -1.0f;
+            e.wheel.y = steps > 0 ? 1 : -1;
+            e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            e.wheel.mouseX = int(p.x);
+            e.wheel.mouseY = int(p.y);
+            send(e);
+        }
+        SDL_SetModState(KMOD_NONE);
+        screen().runForSeconds(SDLInputMapper::kPinchPause * 2);
+    };
+
+    auto sticker = addSticker(CGSizeMake(140, 140), CGPointMake(150, 200));
+    sticker->showEditingHandles();
+    CGPoint p = resizeHandleCentre(sticker);
+    button(SDL_MOUSEBUTTONDOWN, p);
+    for (int i = 0; i < 8; ++i) {
+        p = CGPointMake(p.x + 6, p.y + 2);
+        motion(p);
+        screen().runForSeconds(1.0 / 60);
+    }
+    button(SDL_MOUSEBUTTONUP, p);
+    EXPECT_GT(sticker->bounds().size.width, 150);
+    EXPECT_LT(rotationOf(sticker->transform()), -0.1);
+
+    ctrlWheel(CGPointMake(150, 200), 3);
+    EXPECT_NEAR(scaleOf(sticker->transform()), std::pow(SDLInputMapper::kPinchStep, 3), 1e-3);
+    // Shrunk well under the fingers' usual distance apart, it can still be pinched back up.
+    sticker->setTransform(CGAffineTransformMakeScale(0.4, 0.4));
+    ctrlWheel(CGPointMake(150, 200), 3);
+    EXPECT_NEAR(scaleOf(sticker->transform()), 0.4 * std::pow(SDLInputMapper::kPinchStep, 3), 1e-3);
 }
 
 // --- The text sticker's label ---

@@ -2,7 +2,9 @@
 
 #include "foundation/NSLog.h"
 #include "uikit/UIEventDispatcher.h"
+#include "uikit/UIPinchGestureRecognizer.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIWindow.h"
 
 #include <SDL.h>
 
@@ -11,6 +13,16 @@
 #include <vector>
 
 namespace {
+
+// The nearest view at or above `view` with a pinch recogniser, or null.
+UIViewPtr pinchOwner(UIViewPtr view)
+{
+    for (; view; view = view->superview())
+        for (const auto& recognizer : view->gestureRecognizers())
+            if (dynamic_cast<UIPinchGestureRecognizer*>(recognizer.get()) && recognizer->isEnabled())
+                return view;
+    return nullptr;
+}
 
 UIKeyModifierFlags modifierFlags(uint16_t mod)
 {
@@ -170,9 +182,9 @@ void SDLInputMapper::wheel(const SDL_Event& event, double timestamp)
         const CGRect screen = UIScreen::mainScreen()->bounds();
         m_pinching = true;
         m_pinchCentre = p;
-        m_pinchSpread = kPinchHalfSpread;
         // Side by side where both fingers land on the screen, else one above the other.
-        m_pinchVertical = p.x - m_pinchSpread < 0 || p.x + m_pinchSpread > CGRectGetMaxX(screen);
+        m_pinchVertical = p.x - kPinchHalfSpread < 0 || p.x + kPinchHalfSpread > CGRectGetMaxX(screen);
+        m_pinchSpread = pinchHalfSpreadAt(p, m_pinchVertical);
         sendPair(UITouchPhaseBegan, m_pinchCentre, m_pinchSpread, m_pinchVertical, timestamp);
     }
     // Within limits so the fingers never meet or fly off without end.
@@ -187,6 +199,28 @@ void SDLInputMapper::wheel(const SDL_Event& event, double timestamp)
         if (m_pinchTimer == timer)
             endPinch(timer->fireDate());
     });
+}
+
+double SDLInputMapper::pinchHalfSpreadAt(CGPoint centre, bool vertical) const
+{
+    auto window = UIWindow::keyWindow();
+    if (!window || window->isHidden())
+        return kPinchHalfSpread;
+    const CGPoint origin = window->frame().origin;
+    auto hitAt = [&](double x, double y) { return window->hitTest(CGPointMake(x - origin.x, y - origin.y), nullptr); };
+    // What pinches here (a sticker, a zooming scroll view) gets both fingers only when both land
+    // on it: closer together over a small one, at the price of a wheel step more before it begins.
+    const UIViewPtr owner = pinchOwner(hitAt(centre.x, centre.y));
+    if (!owner)
+        return kPinchHalfSpread;
+    double spread = kPinchHalfSpread;
+    for (; spread > kPinchMinimumHalfSpread; spread *= 0.8) {
+        const double dx = vertical ? 0 : spread, dy = vertical ? spread : 0;
+        const UIViewPtr first = hitAt(centre.x - dx, centre.y - dy), second = hitAt(centre.x + dx, centre.y + dy);
+        if (first && second && first->isDescendantOfView(owner) && second->isDescendantOfView(owner))
+            return spread;
+    }
+    return kPinchMinimumHalfSpread;
 }
 
 void SDLInputMapper::endPinch(double timestamp)

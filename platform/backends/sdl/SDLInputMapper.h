@@ -39,11 +39,14 @@ public:
 
     // How the modifier gestures move: points scrolled per wheel step; the pinch's scale per wheel
     // step, its fingers' first half distance (wide enough that one step is past a pinch
-    // recogniser's threshold) and the pause that lifts them; the half distance of a two-finger
+    // recogniser's threshold, unless the view that pinches under the pointer is narrower) and the
+    // pause that lifts them; the half distance of a two-finger
     // drag's fingers (close, so both land on the view under the pointer).
     static constexpr double kScrollStep = 40;
     static constexpr double kPinchStep = 1.1;
     static constexpr double kPinchHalfSpread = 50;
+    // Over a small view that pinches, the fingers start closer, down to this.
+    static constexpr double kPinchMinimumHalfSpread = 6;
     static constexpr double kPinchPause = 0.25;
     static constexpr double kPanHalfSpread = 15;
 
@@ -54,6 +57,8 @@ private:
     void finger(const SDL_Event& event, double timestamp);
     void key(const SDL_Event& event, double timestamp);
     void endPinch(double timestamp);
+    // The fingers' first half distance for a pinch around `centre` (screen points).
+    double pinchHalfSpreadAt(CGPoint centre, bool vertical) const;
     void sendPair(long phase, CGPoint centre, double halfSpread, bool vertical, double timestamp);
 
     SDLViewport m_viewport;

@@ -273,6 +273,28 @@ TEST_F(SDLInputMapperTest, CtrlWheelPinchesAroundThePointerUntilTheWheelRests)
     EXPECT_EQ(log.states.back(), UIGestureRecognizerStateEnded);
 }
 
+TEST_F(SDLInputMapperTest, CtrlWheelOverASmallPinchingViewLandsBothFingersOnIt)
+{
+    // A 40-point view that pinches, on a larger one that does not: fingers 100 points apart
+    // would land beside it.
+    auto ground = UIView::make(CGRectMake(0, 0, 200, 300));
+    screen->window()->addSubview(ground);
+    auto small = UIView::make(CGRectMake(80, 130, 40, 40));
+    ground->addSubview(small);
+    GestureLog log;
+    addRecognizer<UIPinchGestureRecognizer>(small, log);
+
+    SDL_SetModState(KMOD_LCTRL);
+    for (int step = 0; step < 4; ++step)
+        wheel(windowPoint(100, 150), 0, 1);
+    SDL_SetModState(KMOD_NONE);
+    ASSERT_FALSE(log.states.empty());
+    EXPECT_NEAR(log.scale, std::pow(SDLInputMapper::kPinchStep, 4), 1e-3);
+    EXPECT_NEAR(log.location.x, 20, 1);
+    screen->runForSeconds(SDLInputMapper::kPinchPause * 2);
+    EXPECT_EQ(log.states.back(), UIGestureRecognizerStateEnded);
+}
+
 TEST_F(SDLInputMapperTest, WheelScrollsTheScrollViewUnderThePointer)
 {
     auto scroll = UIView::make<UIScrollView>(CGRectMake(0, 0, 200, 150));
