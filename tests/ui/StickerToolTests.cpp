@@ -164,7 +164,7 @@ public:
     }
 
     // Types `text` into the text dialog and taps `action` ("OK" or "Cancel").
-    void answerTextDialog(const std::optional<std::string>& text, const std::string& action)
+    void answerTextDialog(const std::optional<std::string>& text, const std::string& action, const std::string& screenshot = {})
     {
         auto dialog = std::dynamic_pointer_cast<UIAlertController>(editor->presentedViewController());
         ASSERT_TRUE(dialog);
@@ -175,6 +175,8 @@ public:
             input().tap(HeadlessInput::screenCenterOfView(dialog->textFields()[0]));
             input().typeText(*text);
         }
+        if (!screenshot.empty())
+            saveScreenshot(screenshot);
         input().tapView(input().findViewWithText(action));
         settle();
     }
@@ -435,8 +437,7 @@ TEST_F(StickerTools, ApplyBakesAtTheScreensScaleEvenWithEveryStickerDeletedAndCu
     const CGPoint middle = CGPointMake(CGRectGetMidX(area), CGRectGetMidY(area));
     EXPECT_LE(channelDistance(imagePixel(editor->hdBitmap, area, middle), imagePixel(picture, area, middle)), 3);
 
-    // A text sticker overhangs the narrow picture and an image sticker is dragged half off it:
-    // both are cut at the picture's edge.
+    // A text sticker overhangs the narrow picture: it is cut at the picture's edges.
     openTool(TOOL_TEXT);
     tapInBar(barButtons()[0]);
     answerTextDialog("WIDE TEXT", "OK");
@@ -446,6 +447,19 @@ TEST_F(StickerTools, ApplyBakesAtTheScreensScaleEvenWithEveryStickerDeletedAndCu
     EXPECT_EQ(editor->hdBitmap->size(), CGSizeMake(600, 1600));
     saveScreenshot("stickers_overhang");
     EXPECT_EQ(pictureOnScreen(), area);
+    // The red text runs to both edges of the full-resolution picture.
+    const CGImageRef full = editor->hdBitmap->CGImage();
+    auto redNear = [&](size_t x0, size_t x1) {
+        for (size_t y = 700; y < 900; ++y)
+            for (size_t x = x0; x < x1; ++x) {
+                const auto p = full->pixelAt(x, y);
+                if (p.r > 200 && p.g < 60 && p.b < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redNear(0, 12));
+    EXPECT_TRUE(redNear(588, 600));
 }
 
 // Two image stickers and a typed text, moved, resized, turned and recoloured as a user does,
@@ -505,7 +519,7 @@ TEST_F(StickerTools, AUsersStickersAreBakedWhereTheyWereOnScreen)
     // --- A typed text, moved down and coloured red. ---
     openTool(TOOL_TEXT);
     tapInBar(barButtons()[0]);
-    answerTextDialog("Hello!", "OK");
+    answerTextDialog("Hello!", "OK", "stickers_dialog");
     auto text = stickers().at(0);
     const CGPoint textMiddle = HeadlessInput::screenCenterOfView(text);
     input().drag({textMiddle, {textMiddle.x, CGRectGetMaxY(area) - 60}});
