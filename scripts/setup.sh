@@ -17,6 +17,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   # data, network
   nlohmann-json3-dev libcurl4-openssl-dev
+  # SIMD with run-time dispatch (kernel programs)
+  libhwy-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
   xvfb xauth xdotool x11-utils libx11-dev

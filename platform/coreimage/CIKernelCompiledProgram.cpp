@@ -1,0 +1,216 @@
+#include "coreimage/CIKernelCompiledProgram.h"
+
+#include "coreimage/CIKernelSimd.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+bool isTuple(CIKernelOp op) { return op == CIKernelOp::Sample || op == CIKernelOp::SampleLoad; }
+
+uint64_t nextProgramId()
+{
+    static std::atomic<uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+CIKernelCompiledProgram::CIKernelCompiledProgram(CIKernelLowered lowered)
+    : m_name(std::move(lowered.name)), m_kind(lowered.kind), m_params(std::move(lowered.params))
+{
+    m_code.id = nextProgramId();
+    for (const auto& p : m_params) {
+        m_code.uniformFloats += CIKernelParamUniformWidth(p.type);
+        m_code.sampleCount += p.type == CIKernelParamType::Sample;
+        m_code.samplerCount += p.type == CIKernelParamType::Sampler;
+    }
+    computeDependencies(lowered.ir, lowered.outputs);
+    schedule(lowered.ir, lowered.outputs);
+}
+
+void CIKernelCompiledProgram::runRow(const CIKernelRow& row, CIKernelScratch& scratch) const
+{
+    CIKernelRunRow(m_code, row, scratch.storage());
+}
+
+void CIKernelCompiledProgram::computeDependencies(const CIKernelIR& ir, const std::vector<uint32_t>& outputs)
+{
+    struct Dep {
+        uint64_t components = 0;
+        bool x = false, y = false, samplers = false;
+    };
+    const auto& nodes = ir.nodes();
+    std::vector<Dep> deps(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const CIKernelNode& n = nodes[i];
+        Dep& d = deps[i];
+        switch (n.op) {
+        case CIKernelOp::DestX: d.x = true; break;
+        case CIKernelOp::DestY: d.y = true; break;
+        case CIKernelOp::SamplerInfo: d.samplers = true; break;
+        case CIKernelOp::SampleLoad: d.components = uint64_t(0xF) << (4 * n.index); break;
+        case CIKernelOp::Component: {
+            const CIKernelNode& tuple = nodes[n.args[0]];
+            if (tuple.op == CIKernelOp::SampleLoad)
+                d.components = uint64_t(1) << (4 * tuple.index + n.index);
+            else
+                d = deps[n.args[0]];
+            break;
+        }
+        default:
+            for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
+                const Dep& a = deps[n.args[k]];
+                d.components |= a.components;
+                d.x |= a.x;
+                d.y |= a.y;
+                d.samplers |= a.samplers;
+            }
+            if (n.op == CIKernelOp::Sample)
+                d.samplers = true;
+            break;
+        }
+    }
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const Dep& d = deps[outputs[k]];
+        m_dependencies.sampleComponents[k] = d.components;
+        m_dependencies.destX |= d.x;
+        m_dependencies.destY |= d.y;
+        m_dependencies.samplers |= d.samplers;
+    }
+}
+
+void CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<uint32_t>& outputs)
+{
+    const auto& nodes = ir.nodes();
+    const size_t count = nodes.size();
+    std::vector<uint32_t> reg(count, kNone), buf(count, kNone);
+    std::unordered_map<uint32_t, std::array<uint32_t, 4>> parts;
+    for (size_t i = 0; i < count; ++i) {
+        if (nodes[i].op == CIKernelOp::Component) {
+            auto it = parts.try_emplace(nodes[i].args[0], std::array<uint32_t, 4>{kNone, kNone, kNone, kNone}).first;
+            it->second[nodes[i].index] = uint32_t(i);
+        }
+    }
+    auto partsOf = [&](size_t tuple) {
+        auto it = parts.find(uint32_t(tuple));
+        return it == parts.end() ? std::array<uint32_t, 4>{kNone, kNone, kNone, kNone} : it->second;
+    };
+
+    // Registers: constants first, then what is known per render and per row.
+    uint32_t registers = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (nodes[i].op == CIKernelOp::Const) {
+            reg[i] = registers++;
+            m_code.constants.push_back(nodes[i].value);
+        }
+    }
+    const uint32_t discardRegister = registers++;
+    for (size_t i = 0; i < count; ++i) {
+        const CIKernelNode& n = nodes[i];
+        if (n.level == CIKernelLevel::Constant || n.level == CIKernelLevel::Pixel || n.op == CIKernelOp::Component)
+            continue;
+        CIKernelInstr in;
+        in.op = n.op;
+        in.index = n.index;
+        for (int k = 0; k < CIKernelOpArity(n.op); ++k)
+            in.src[k] = reg[n.args[k]];
+        if (isTuple(n.op)) {
+            auto p = partsOf(i);
+            for (int k = 0; k < 4; ++k) {
+                in.dst[k] = discardRegister;
+                if (p[size_t(k)] != kNone)
+                    in.dst[k] = reg[p[size_t(k)]] = registers++;
+            }
+        } else {
+            in.dst[0] = reg[i] = registers++;
+        }
+        if (n.op == CIKernelOp::SamplerInfo) {
+            uint32_t sampler = n.index / 10;
+            if (std::find(m_code.infoSamplers.begin(), m_code.infoSamplers.end(), sampler) == m_code.infoSamplers.end())
+                m_code.infoSamplers.push_back(sampler);
+        }
+        (n.level == CIKernelLevel::Uniform ? m_code.uniformCode : m_code.rowCode).push_back(in);
+    }
+    m_code.registerCount = registers;
+
+    // Pixel values: one instruction each (tuples one for all their parts), in graph order.
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> lastUse(count, kNone);
+    for (size_t i = 0; i < count; ++i) {
+        const CIKernelNode& n = nodes[i];
+        if (n.level != CIKernelLevel::Pixel || n.op == CIKernelOp::Component)
+            continue;
+        const uint32_t position = uint32_t(order.size());
+        order.push_back(uint32_t(i));
+        for (int k = 0; k < CIKernelOpArity(n.op); ++k)
+            lastUse[n.args[k]] = position;
+    }
+    for (uint32_t out : outputs)
+        lastUse[out] = kNone - 1; // live to the end
+
+    std::vector<uint32_t> free;
+    uint32_t nextBuffer = CIKernelCode::kFirstBuffer;
+    auto allocate = [&]() {
+        if (!free.empty()) {
+            uint32_t b = free.back();
+            free.pop_back();
+            return b;
+        }
+        return nextBuffer++;
+    };
+    auto release = [&](const CIKernelNode& n, uint32_t position) {
+        for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
+            uint32_t a = n.args[k];
+            if (nodes[a].level == CIKernelLevel::Pixel && lastUse[a] == position && buf[a] != kNone) {
+                free.push_back(buf[a]);
+                buf[a] = kNone; // released once, even when it is two operands
+            }
+        }
+    };
+    for (uint32_t position = 0; position < order.size(); ++position) {
+        const uint32_t i = order[position];
+        const CIKernelNode& n = nodes[i];
+        CIKernelInstr in;
+        in.op = n.op;
+        in.index = n.index;
+        for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
+            uint32_t a = n.args[k];
+            if (nodes[a].level != CIKernelLevel::Pixel) {
+                in.scalarOperands |= uint8_t(1u << k);
+                in.src[k] = reg[a];
+            } else {
+                in.src[k] = buf[a];
+            }
+        }
+        if (isTuple(n.op)) {
+            // The parts are written while the operands are read: they get buffers of their own.
+            auto p = partsOf(i);
+            for (int k = 0; k < 4; ++k) {
+                in.dst[k] = CIKernelCode::kDiscard;
+                if (p[size_t(k)] != kNone && lastUse[p[size_t(k)]] != kNone)
+                    in.dst[k] = buf[p[size_t(k)]] = allocate();
+            }
+            release(n, position);
+        } else {
+            release(n, position); // an elementwise loop may write over an operand it has read
+            in.dst[0] = buf[i] = allocate();
+        }
+        m_code.pixelCode.push_back(in);
+    }
+
+    for (uint32_t out : outputs) {
+        CIKernelCode::Output o;
+        o.scalar = nodes[out].level != CIKernelLevel::Pixel;
+        o.index = o.scalar ? reg[out] : buf[out];
+        m_code.outputs.push_back(o);
+    }
+    // The last buffers hold outputs that are the same all along the row.
+    m_code.bufferCount = nextBuffer + uint32_t(outputs.size());
+}
