@@ -7,6 +7,7 @@
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIScreen.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UIStackView.h"
 #include "uikit/UIWindow.h"
@@ -240,4 +241,36 @@ std::vector<UIImagePtr> QPPhotoEditorUIUtils::updateOrientationIcons(const NSBun
         icons.push_back(themed[n] ? themed[n] : icon);
     }
     return icons;
+}
+
+std::vector<std::shared_ptr<UIButton>> QPPhotoEditorUIUtils::createOrientationButtons(
+    const std::shared_ptr<QPPhotoEditorViewController>& editor, const NSBundlePtr& withResourceBundle)
+{
+    constexpr int32_t kButtons = 4, kSide = 60;
+    // Four buttons and five equal gaps (before, between, after) across the screen.
+    const int32_t W = truncated(UIScreen::mainScreen()->bounds().size.width);
+    const int32_t gap = (W - kButtons * kSide) / (kButtons + 1);
+    auto content = editor ? editor->qpBottomContentView.lock() : nullptr;
+    auto scrollView = editor ? editor->qpBottomScrollView.lock() : nullptr;
+    const CGFloat centreY = content ? content->center().y : 0;
+
+    const std::vector<UIImagePtr> icons = updateOrientationIcons(withResourceBundle);
+    std::vector<std::shared_ptr<UIButton>> buttons;
+    int32_t x = gap;
+    for (int32_t i = 0; i < kButtons; ++i) {
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setImage(icons[size_t(i)], UIControlStateNormal);
+        button->setFrame(CGRectMake(x, centreY - kSide / 2, kSide, kSide));
+        button->setTag(i);
+        buttons.push_back(button);
+        x = truncated(button->frame().size.width + x + gap);
+    }
+
+    if (scrollView)
+        scrollView->setContentSize(CGSizeMake(W, scrollView->contentSize().height));
+    if (content)
+        content->setFrame(CGRectMake(0, 0, W, content->frame().size.height));
+    if (scrollView)
+        scrollView->setContentOffset(CGPointMake(0, 0), false);
+    return buttons;
 }

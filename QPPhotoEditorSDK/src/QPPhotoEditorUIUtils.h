@@ -82,4 +82,11 @@ public:
     // A 300 x 100 sticker of `text` in bold on up to two lines, its size fitted to the height,
     // with its handles showing.
     static std::shared_ptr<StickerView> createTextSticker(const std::string& text);
+
+    // The orientation tool's four 60-point buttons, tagged 0 to 3 left to right with the icons of
+    // updateOrientationIcons, spread over the screen's width with equal gaps (the division's
+    // remainder left at the right end) and centred on the bar's height. Sizes the bar to the
+    // screen's width and scrolls it home; adds nothing to it.
+    static std::vector<std::shared_ptr<UIButton>> createOrientationButtons(
+        const std::shared_ptr<QPPhotoEditorViewController>& editor, const NSBundlePtr& withResourceBundle);
 };

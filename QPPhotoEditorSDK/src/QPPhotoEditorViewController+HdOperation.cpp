@@ -1,4 +1,15 @@
 #include "QPPhotoEditorSDK/QPPhotoEditorViewController.h"
 
-// The full-resolution pass of each tool plugs in here; until then hdBitmap stays as it is.
-void QPPhotoEditorViewController::applyHdOperation() {}
+#include "QPPhotoEditorSDK/QPPhotoEditorConstants.h"
+
+// The full-resolution pass of each tool plugs in here; a tool without its row leaves hdBitmap as
+// it is.
+void QPPhotoEditorViewController::applyHdOperation()
+{
+    if (toolType == TOOL_ORIENTATION) {
+        // The taps have already turned and mirrored the full-resolution copy.
+        if (orientationHdBitmap)
+            hdBitmap = orientationHdBitmap;
+        return;
+    }
+}

@@ -36,7 +36,8 @@ std::pair<const std::vector<std::string>*, NSBundlePtr> activeStickerList(const 
 
 bool QPPhotoEditorViewController::respondsToSelector(std::string_view selector) const
 {
-    return !selector.starts_with("stickerView");
+    // A cancelled crop leaves the editor as it was: the crop screen goes away by itself.
+    return !selector.starts_with("stickerView") && selector != "cropViewController:didFinishCancelled:";
 }
 
 // --- Image stickers ---

@@ -14,6 +14,7 @@
 #include "coreimage/CIImage.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDictionary.h"
+#include "kits/CropViewController.h"
 #include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIImage.h"
 #include "uikit/UIViewController.h"
@@ -35,7 +36,8 @@ class UIView;
 // presented controllers (dynamic_cast) and build with the undefined-behaviour sanitizer.
 class QP_EXPORT QPPhotoEditorViewController : public UIViewController,
                                                public UIGestureRecognizerDelegate,
-                                               public StickerViewDelegate {
+                                               public StickerViewDelegate,
+                                               public CropViewControllerDelegate {
 public:
     // --- For the host ---
 
@@ -140,6 +142,19 @@ public:
     // Re-applies the open tool's effect to hdBitmap at full resolution (run by apply in a tool).
     void applyHdOperation();
 
+    // Crop: the crop screen's result becomes hdBitmap, the preview is made again from it and the
+    // crop screen is dismissed. The editor listens for both results and not for a cancel, so the
+    // crop screen dismisses itself then.
+    void handleCropResult(const UIImagePtr& image, const std::shared_ptr<CropViewController>& cropViewController);
+    void cropViewControllerDidCropToImage(const std::shared_ptr<CropViewController>& cropViewController,
+                                          const UIImagePtr& image, CGRect cropRect, NSInteger angle) override;
+    void cropViewControllerDidCropToCircularImage(const std::shared_ptr<CropViewController>& cropViewController,
+                                                  const UIImagePtr& image, CGRect cropRect, NSInteger angle) override;
+
+    // Orientation: the tapped button's tag (0 turn left, 1 turn right, 2 mirror left to right,
+    // 3 mirror top to bottom) turns or mirrors the shown picture and orientationHdBitmap alike.
+    void rotateFlipImage(const std::shared_ptr<UIButton>& sender);
+
     // Loading steps.
     void hideSpecifiedTools();
     void updateBottomViewDimensions(int32_t distance);
@@ -156,7 +171,8 @@ public:
     // Bakes the sticker views on the picture into preview (at the screen's scale) and hdBitmap
     // (that rendering stretched to its size); run by apply in a sticker or text tool.
     void snapshotImageView();
-    // The editor is every sticker's delegate but takes none of its callbacks.
+    // The editor is every sticker's delegate but takes none of its callbacks, and the crop
+    // screen's delegate for its results only.
     bool respondsToSelector(std::string_view selector) const override;
 
 private:
