@@ -3,7 +3,7 @@
 
 #include "backends/sdl/SDLWindowBackend.h"
 #include "uikit/ClassRegistry.h"
-#include "uikit/PhotoLibrary.h"
+#include "photos/PhotoLibrary.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationMain.h"
 #include "uikit/UIWindow.h"

@@ -36,3 +36,15 @@ const AVAsset::Contents& AVAsset::contents() const
     });
     return m_contents;
 }
+
+void AVAsset::adoptContents(const AVMediaInput& input) const
+{
+    std::call_once(m_loaded, [this, &input] {
+        Contents& c = m_contents;
+        c.readable = true;
+        c.path = m_URL->path();
+        c.hasVideo = input.videoStream() >= 0;
+        c.hasAudio = input.audioStream() >= 0;
+        c.duration = input.duration();
+    });
+}

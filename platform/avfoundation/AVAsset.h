@@ -9,6 +9,7 @@
 #include <string>
 
 class AVAsset;
+class AVMediaInput;
 using AVAssetPtr = std::shared_ptr<AVAsset>;
 
 class AVAsset {
@@ -30,6 +31,7 @@ protected:
 
 private:
     friend class AVAssetExportSession;
+    friend class AVAssetImageGenerator;
 
     struct Contents {
         bool readable = false;
@@ -40,6 +42,8 @@ private:
         std::string reason; // why it is not readable
     };
     const Contents& contents() const;
+    // What a reader that opened the file anyway learnt of it, unless the asset has loaded already.
+    void adoptContents(const AVMediaInput& input) const;
 
     NSURLPtr m_URL;
     mutable std::once_flag m_loaded;

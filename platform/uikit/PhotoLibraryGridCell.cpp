@@ -175,7 +175,7 @@ void PhotoLibraryGridCell::setThumbnail(const PhotoLibraryThumbnailCache::Thumbn
         setUnreadable();
         return;
     }
-    m_imageView->setImage(thumbnail.image);
+    m_imageView->setImage(UIImage::imageWithCGImage(thumbnail.image, thumbnail.scale, UIImageOrientationUp));
     const bool movie = m_item && m_item->kind == PhotoLibrary::MediaKind::Movie;
     const std::optional<std::string> text = movie ? durationText(thumbnail.duration) : std::nullopt;
     m_badge->setText(text);

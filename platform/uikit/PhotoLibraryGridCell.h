@@ -4,8 +4,8 @@
 // and a marker for a file that cannot be read. The grid reuses cells while it scrolls: a cell
 // shows one item at a time and forgets the last one when given the next.
 
-#include "uikit/PhotoLibrary.h"
-#include "uikit/PhotoLibraryThumbnailCache.h"
+#include "photos/PhotoLibrary.h"
+#include "photos/PhotoLibraryThumbnailCache.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIView.h"

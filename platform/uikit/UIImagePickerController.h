@@ -24,7 +24,7 @@
 
 #include "foundation/NSDictionary.h"
 #include "foundation/NSObjectProtocol.h"
-#include "uikit/PhotoLibrary.h"
+#include "photos/PhotoLibrary.h"
 #include "uikit/UIViewController.h"
 
 #include <memory>

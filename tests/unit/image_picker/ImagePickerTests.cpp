@@ -12,7 +12,7 @@
 #include "foundation/MediaClock.h"
 #include "foundation/NSURL.h"
 #include "uikit/PhotoLibraryGridView.h"
-#include "uikit/PhotoLibraryThumbnailCache.h"
+#include "photos/PhotoLibraryThumbnailCache.h"
 #include "uikit/UIEventDispatcher.h"
 #include "uikit/UIImagePickerController.h"
 #include "uikit/UILabel.h"

@@ -3,7 +3,7 @@
 #include "PickerTestSupport.h"
 
 #include "foundation/NSBundle.h"
-#include "uikit/PhotoLibrary.h"
+#include "photos/PhotoLibrary.h"
 
 #include <gtest/gtest.h>
 

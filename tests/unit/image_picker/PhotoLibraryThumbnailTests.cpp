@@ -4,8 +4,8 @@
 #include "PickerTestSupport.h"
 
 #include "foundation/NSRunLoop.h"
-#include "uikit/PhotoLibraryThumbnailCache.h"
-#include "uikit/PhotoLibraryThumbnailer.h"
+#include "photos/PhotoLibraryThumbnailCache.h"
+#include "photos/PhotoLibraryThumbnailer.h"
 
 #include <gtest/gtest.h>
 
@@ -170,16 +170,17 @@ TEST(PhotoLibraryThumbnailCache, MakesInTheBackgroundKeepsAndHandsOverOnTheMainQ
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 
     ASSERT_TRUE(results["photo.jpg"].image);
-    EXPECT_EQ(results["photo.jpg"].image->scale(), 2);
-    EXPECT_EQ(results["photo.jpg"].image->size(), CGSizeMake(24, 24));
+    EXPECT_EQ(results["photo.jpg"].scale, 2);
+    EXPECT_EQ(results["photo.jpg"].image->width(), 48u);
+    EXPECT_EQ(results["photo.jpg"].image->height(), 48u);
     EXPECT_TRUE(results["broken.jpg"].unreadable());
     EXPECT_NEAR(results["clip.mp4"].duration, 2.0, 0.1);
 
     // Kept: unreadable files too, so they are not decoded again.
     auto again = cache.cachedThumbnail(itemFor(library, "photo.jpg"), 48, 3);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->image->CGImage(), results["photo.jpg"].image->CGImage());
-    EXPECT_EQ(again->image->scale(), 3);
+    EXPECT_EQ(again->image, results["photo.jpg"].image);
+    EXPECT_EQ(again->scale, 3);
     auto broken = cache.cachedThumbnail(itemFor(library, "broken.jpg"), 48, 2);
     ASSERT_TRUE(broken);
     EXPECT_TRUE(broken->unreadable());

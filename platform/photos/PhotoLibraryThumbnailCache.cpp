@@ -1,8 +1,8 @@
-#include "uikit/PhotoLibraryThumbnailCache.h"
+#include "photos/PhotoLibraryThumbnailCache.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/NSLog.h"
-#include "uikit/PhotoLibraryThumbnailer.h"
+#include "photos/PhotoLibraryThumbnailer.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,7 +15,8 @@ constexpr size_t kEntryOverhead = 256;
 PhotoLibraryThumbnailCache::Thumbnail makeThumbnail(const CGImageRef& image, double duration, CGFloat scale)
 {
     PhotoLibraryThumbnailCache::Thumbnail thumbnail;
-    thumbnail.image = image ? UIImage::imageWithCGImage(image, scale, UIImageOrientationUp) : nullptr;
+    thumbnail.image = image;
+    thumbnail.scale = scale;
     thumbnail.duration = duration;
     return thumbnail;
 }

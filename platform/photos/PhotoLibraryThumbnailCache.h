@@ -11,8 +11,8 @@
 //
 // requestThumbnail, cancelRequest and cachedThumbnail are for the main thread.
 
-#include "uikit/PhotoLibrary.h"
-#include "uikit/UIImage.h"
+#include "coregraphics/CGImage.h"
+#include "photos/PhotoLibrary.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -30,7 +30,8 @@
 class PhotoLibraryThumbnailCache {
 public:
     struct Thumbnail {
-        UIImagePtr image; // at the requested scale; null when the file cannot be read
+        CGImageRef image; // null when the file cannot be read
+        CGFloat scale = 1; // pixels per point it is shown at, as requested
         double duration = std::numeric_limits<double>::quiet_NaN(); // seconds; videos only
         bool unreadable() const { return !image; }
     };

@@ -6,7 +6,7 @@
 
 #include "coregraphics/CGImage.h"
 #include "foundation/NSData.h"
-#include "uikit/PhotoLibrary.h"
+#include "photos/PhotoLibrary.h"
 
 #include <cstddef>
 #include <cstdint>

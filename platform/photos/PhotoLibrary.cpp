@@ -1,4 +1,4 @@
-#include "uikit/PhotoLibrary.h"
+#include "photos/PhotoLibrary.h"
 
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
