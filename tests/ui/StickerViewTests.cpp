@@ -432,11 +432,14 @@ TEST_F(StickerViewTest, CallbacksGoOnlyToADelegateThatAnswersForThem)
     input().drag({{150, 200}, {170, 200}});
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"begin", "end"}));
 
-    // A recogniser taking the finger cancels it for the sticker.
+    // A recogniser taking the finger cancels it for the sticker; a resize drag the platform
+    // cancels does not leave the sticker translucent.
     delegate->calls.clear();
     grabResizeHandle(sticker);
+    EXPECT_DOUBLE_EQ(sticker->alpha(), 0.65);
     UIEventDispatcher::shared().cancelAllTouches(MediaClock::now());
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"begin", "cancel"}));
+    EXPECT_DOUBLE_EQ(sticker->alpha(), 1.0);
 
     // Begin goes out only while the handles show; end always.
     delegate->calls.clear();
