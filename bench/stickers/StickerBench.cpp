@@ -6,8 +6,8 @@
 //    recogniser, the new size and turn) and the frame painted after it, against the goal of 2 ms
 //    for both together (dragging at display rate).
 // 2. Baking five stickers (snapshotImageView): the picture view rendered at the screen's scale and
-//    stretched to 4032 x 3024, against the goal of 150 ms. Beside it, the floor: Cairo stretching
-//    a screen-sized picture to 12 megapixels alone.
+//    stretched to 4032 x 3024, against the goal of 150 ms. Beside it, a peer: Cairo's own bilinear
+//    stretch of a screen-sized picture to 12 megapixels.
 //
 //   build/bench/stickers/bench_stickers [events] [bakes]
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     std::printf("snapshotImageView, five stickers, %zu x %zu result (%d runs): median %.1f ms, max %.1f ms (goal 150 ms)\n",
                 size_t(editor->hdBitmap->size().width), size_t(editor->hdBitmap->size().height), bakes, bake.median, bake.max);
 
-    // The floor: Cairo's bilinear stretch of the screen-sized rendering to 12 megapixels.
+    // The peer: Cairo's own bilinear stretch of the screen-sized rendering to 12 megapixels.
     const int sw = int(area.width * 3), sh = int(area.height * 3);
     cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
     {
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         cairo_pattern_destroy(ground);
         cairo_destroy(cr);
     }
-    std::vector<double> floorMs;
+    std::vector<double> peerMs;
     for (int i = 0; i < bakes; ++i) {
         const auto t0 = Clock::now();
         cairo_surface_t* big = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
@@ -169,12 +169,12 @@ int main(int argc, char** argv)
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_destroy(big);
-        floorMs.push_back(ms(t0, Clock::now()));
+        peerMs.push_back(ms(t0, Clock::now()));
     }
     cairo_surface_destroy(small);
-    const Summary floor = summarize(floorMs);
-    std::printf("floor: Cairo stretching %d x %d to %zu x %zu alone: median %.1f ms, max %.1f ms\n", sw, sh, kWidth, kHeight,
-                floor.median, floor.max);
+    const Summary peer = summarize(peerMs);
+    std::printf("peer: Cairo stretching %d x %d to %zu x %zu alone: median %.1f ms, max %.1f ms\n", sw, sh, kWidth, kHeight,
+                peer.median, peer.max);
     root->dismissViewControllerAnimated(false);
     screen.runForSeconds(1);
     return 0;
