@@ -44,6 +44,14 @@ struct CIKernelCode {
     };
     std::vector<Output> outputs; // four (r, g, b, a) or two (x, y)
 
+    // Specialised copies of the program for the values of a few masks known per render or per
+    // row. When there are any, this code only computes those masks (its outputs) and the row runs
+    // the variant whose index has bit i set where output i is true: the same program with each of
+    // those branches folded to the side it takes.
+    std::vector<CIKernelCode> variants;
+    uint32_t slot = 0;      // which register file of the scratch this code uses
+    uint32_t slotCount = 1; // in the whole tree (kept at the top)
+
     size_t uniformFloats = 0;
     size_t sampleCount = 0;
     size_t samplerCount = 0;
@@ -56,7 +64,9 @@ struct CIKernelScratch::Storage {
     };
     std::unique_ptr<float[], FreeDeleter> buffers; // bufferCapacity chunks, 64-byte aligned
     size_t bufferCapacity = 0;
-    std::vector<float> registers;
+    // One register file per code of the program's tree, ready once computed for the current inputs.
+    std::vector<std::vector<float>> registers;
+    std::vector<uint8_t> ready;
     // What the registers were last computed from: the program and its uniform inputs.
     uint64_t programId = 0;
     std::vector<float> key;

@@ -25,14 +25,53 @@ uint64_t nextProgramId()
 CIKernelCompiledProgram::CIKernelCompiledProgram(CIKernelLowered lowered)
     : m_name(std::move(lowered.name)), m_kind(lowered.kind), m_params(std::move(lowered.params))
 {
-    m_code.id = nextProgramId();
-    for (const auto& p : m_params) {
-        m_code.uniformFloats += CIKernelParamUniformWidth(p.type);
-        m_code.sampleCount += p.type == CIKernelParamType::Sample;
-        m_code.samplerCount += p.type == CIKernelParamType::Sampler;
-    }
     computeDependencies(lowered.ir, lowered.outputs);
-    schedule(lowered.ir, lowered.outputs);
+    uint32_t slots = 0;
+    m_code = build(lowered.ir, lowered.outputs, kMaxSpecialisedMasks, slots);
+    m_code.slotCount = slots;
+}
+
+CIKernelCode CIKernelCompiledProgram::build(const CIKernelIR& ir, const std::vector<uint32_t>& outputs, size_t budget,
+                                            uint32_t& slots) const
+{
+    // Masks known once per render or once per row that decide something per pixel (a branch on
+    // a parameter, or on destCoord().y): a few of them are worth a specialised copy of the
+    // program for each of their values, which drops the side a branch does not take.
+    const auto& nodes = ir.nodes();
+    std::vector<uint32_t> boundary;
+    std::vector<uint8_t> seen(nodes.size(), 0);
+    for (const CIKernelNode& n : nodes) {
+        if (n.level != CIKernelLevel::Pixel)
+            continue;
+        for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
+            uint32_t a = n.args[k];
+            const CIKernelNode& arg = nodes[a];
+            if ((arg.level == CIKernelLevel::Uniform || arg.level == CIKernelLevel::Row)
+                && CIKernelOpMakesMask(arg.op) && !seen[a]) {
+                seen[a] = 1;
+                boundary.push_back(a);
+            }
+        }
+    }
+    if (boundary.size() > budget)
+        boundary.resize(budget);
+    if (boundary.empty()) {
+        CIKernelCode code = schedule(ir, outputs);
+        code.slot = slots++;
+        return code;
+    }
+    std::vector<uint32_t> masks = boundary;
+    CIKernelCode code = schedule(ir.specialised({}, masks), masks); // computes just the masks
+    code.slot = slots++;
+    for (uint32_t v = 0; v < (1u << boundary.size()); ++v) {
+        std::vector<std::pair<uint32_t, bool>> values;
+        for (size_t i = 0; i < boundary.size(); ++i)
+            values.push_back({boundary[i], ((v >> i) & 1) != 0});
+        std::vector<uint32_t> variantOutputs = outputs;
+        CIKernelIR variant = ir.specialised(values, variantOutputs);
+        code.variants.push_back(build(variant, variantOutputs, budget - boundary.size(), slots));
+    }
+    return code;
 }
 
 void CIKernelCompiledProgram::runRow(const CIKernelRow& row, CIKernelScratch& scratch) const
@@ -86,8 +125,15 @@ void CIKernelCompiledProgram::computeDependencies(const CIKernelIR& ir, const st
     }
 }
 
-void CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<uint32_t>& outputs)
+CIKernelCode CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<uint32_t>& outputs) const
 {
+    CIKernelCode code;
+    code.id = nextProgramId();
+    for (const auto& p : m_params) {
+        code.uniformFloats += CIKernelParamUniformWidth(p.type);
+        code.sampleCount += p.type == CIKernelParamType::Sample;
+        code.samplerCount += p.type == CIKernelParamType::Sampler;
+    }
     const auto& nodes = ir.nodes();
     const size_t count = nodes.size();
     std::vector<uint32_t> reg(count, kNone), buf(count, kNone);
@@ -108,7 +154,7 @@ void CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<u
     for (size_t i = 0; i < count; ++i) {
         if (nodes[i].op == CIKernelOp::Const) {
             reg[i] = registers++;
-            m_code.constants.push_back(nodes[i].value);
+            code.constants.push_back(nodes[i].value);
         }
     }
     const uint32_t discardRegister = registers++;
@@ -133,12 +179,12 @@ void CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<u
         }
         if (n.op == CIKernelOp::SamplerInfo) {
             uint32_t sampler = n.index / 10;
-            if (std::find(m_code.infoSamplers.begin(), m_code.infoSamplers.end(), sampler) == m_code.infoSamplers.end())
-                m_code.infoSamplers.push_back(sampler);
+            if (std::find(code.infoSamplers.begin(), code.infoSamplers.end(), sampler) == code.infoSamplers.end())
+                code.infoSamplers.push_back(sampler);
         }
-        (n.level == CIKernelLevel::Uniform ? m_code.uniformCode : m_code.rowCode).push_back(in);
+        (n.level == CIKernelLevel::Uniform ? code.uniformCode : code.rowCode).push_back(in);
     }
-    m_code.registerCount = registers;
+    code.registerCount = registers;
 
     // Pixel values: one instruction each (tuples one for all their parts), in graph order.
     std::vector<uint32_t> order;
@@ -202,15 +248,16 @@ void CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::vector<u
             release(n, position); // an elementwise loop may write over an operand it has read
             in.dst[0] = buf[i] = allocate();
         }
-        m_code.pixelCode.push_back(in);
+        code.pixelCode.push_back(in);
     }
 
     for (uint32_t out : outputs) {
         CIKernelCode::Output o;
         o.scalar = nodes[out].level != CIKernelLevel::Pixel;
         o.index = o.scalar ? reg[out] : buf[out];
-        m_code.outputs.push_back(o);
+        code.outputs.push_back(o);
     }
     // The last buffers hold outputs that are the same all along the row.
-    m_code.bufferCount = nextBuffer + uint32_t(outputs.size());
+    code.bufferCount = nextBuffer + uint32_t(outputs.size());
+    return code;
 }

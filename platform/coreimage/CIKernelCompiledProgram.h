@@ -22,8 +22,15 @@ public:
     const CIKernelCode& code() const { return m_code; }
 
 private:
+    // At most this many masks known per render or per row are specialised (2^n variants).
+    static constexpr size_t kMaxSpecialisedMasks = 3;
+
     void computeDependencies(const CIKernelIR& ir, const std::vector<uint32_t>& outputs);
-    void schedule(const CIKernelIR& ir, const std::vector<uint32_t>& outputs);
+    // The code for a graph, specialised on at most `budget` masks known per render or per row
+    // (and again inside each variant while the budget lasts). Numbers each code's register slot.
+    CIKernelCode build(const CIKernelIR& ir, const std::vector<uint32_t>& outputs, size_t budget,
+                       uint32_t& slots) const;
+    CIKernelCode schedule(const CIKernelIR& ir, const std::vector<uint32_t>& outputs) const;
 
     std::string m_name;
     CIKernelKind m_kind;

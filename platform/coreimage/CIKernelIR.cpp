@@ -304,3 +304,30 @@ void CIKernelIR::prune(std::vector<uint32_t>& roots)
     m_nodes = std::move(kept);
     m_slots.clear();
 }
+
+CIKernelIR CIKernelIR::specialised(const std::vector<std::pair<uint32_t, bool>>& masks, std::vector<uint32_t>& roots) const
+{
+    CIKernelIR out;
+    std::vector<uint32_t> map(m_nodes.size(), kNone);
+    for (const auto& [id, value] : masks)
+        map[id] = out.mask(value);
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (map[i] != kNone)
+            continue;
+        const CIKernelNode& n = m_nodes[i];
+        switch (n.op) {
+        case CIKernelOp::Const: map[i] = out.constant(n.value); break;
+        case CIKernelOp::Uniform: case CIKernelOp::DestX: case CIKernelOp::DestY: case CIKernelOp::SampleLoad:
+        case CIKernelOp::SamplerInfo: case CIKernelOp::Opaque:
+            map[i] = out.leaf(n.op, n.index);
+            break;
+        case CIKernelOp::Sample: map[i] = out.sample(n.index, map[n.args[0]], map[n.args[1]]); break;
+        case CIKernelOp::Component: map[i] = out.component(map[n.args[0]], n.index); break;
+        default: map[i] = out.op(n.op, map[n.args[0]], map[n.args[1]], map[n.args[2]]); break;
+        }
+    }
+    for (uint32_t& r : roots)
+        r = map[r];
+    out.prune(roots);
+    return out;
+}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 enum class CIKernelOp : uint8_t {
@@ -68,6 +69,10 @@ public:
 
     // Keeps only the nodes that `roots` reach, in the same order, and renumbers `roots`.
     void prune(std::vector<uint32_t>& roots);
+
+    // A copy in which the given mask nodes are constants, folded and simplified again and pruned
+    // to what `roots` (renumbered in place) still need.
+    CIKernelIR specialised(const std::vector<std::pair<uint32_t, bool>>& masks, std::vector<uint32_t>& roots) const;
 
 private:
     static size_t hash(const CIKernelNode& n);

@@ -10,6 +10,7 @@
 #include "coreimage/CIKernelSimd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -412,39 +413,11 @@ bool Valid(const CIKernelCode& code, const CIKernelRow& row)
     return true;
 }
 
-void RunRowImpl(const CIKernelCode& code, const CIKernelRow& row, CIKernelScratch::Storage& s)
+void RunPixels(const CIKernelCode& code, const CIKernelRow& row, const float* regs, CIKernelScratch::Storage& s)
 {
-    const size_t outWidth = code.outputs.size();
-    if (!row.output || row.count == 0)
-        return;
-    if (!Valid(code, row) || !s.reserveBuffers(code.bufferCount)) {
-        std::fill_n(row.output, row.count * outWidth, 0.0f); // a row with wrong inputs: transparent
-        return;
-    }
-
-    // Values known once per set of uniforms are kept from row to row while the inputs they come
-    // from stay the same (compared bit for bit).
-    s.keyScratch.assign(row.uniforms.begin(), row.uniforms.begin() + ptrdiff_t(code.uniformFloats));
-    for (uint32_t sampler : code.infoSamplers) {
-        auto e = row.samplers[sampler]->extent();
-        auto t = row.samplers[sampler]->transform();
-        s.keyScratch.insert(s.keyScratch.end(), e.begin(), e.end());
-        s.keyScratch.insert(s.keyScratch.end(), t.begin(), t.end());
-    }
-    const bool same = s.programId == code.id && s.key.size() == s.keyScratch.size()
-        && std::memcmp(s.key.data(), s.keyScratch.data(), s.key.size() * sizeof(float)) == 0;
-    if (!same) {
-        s.registers.assign(code.registerCount, 0.0f);
-        std::copy(code.constants.begin(), code.constants.end(), s.registers.begin());
-        RunScalarCode(code.uniformCode, row, s.registers.data());
-        s.key.swap(s.keyScratch);
-        s.programId = code.id;
-    }
-    float* regs = s.registers.data();
-    RunScalarCode(code.rowCode, row, regs);
-
     const D d;
     const size_t lanes = hn::Lanes(d);
+    const size_t outWidth = code.outputs.size();
     const float* outs[4] = {nullptr, nullptr, nullptr, nullptr};
     Context c{s.buffers.get(), regs, 0};
     for (size_t k = 0; k < outWidth; ++k) {
@@ -497,6 +470,69 @@ void RunRowImpl(const CIKernelCode& code, const CIKernelRow& row, CIKernelScratc
         else
             Interleave2(outs, n, row.output + 2 * start, stageX);
     }
+}
+
+const CIKernelCode& Leaf(const CIKernelCode& code)
+{
+    const CIKernelCode* c = &code;
+    while (!c->variants.empty())
+        c = &c->variants.front();
+    return *c;
+}
+
+void RunRowImpl(const CIKernelCode& code, const CIKernelRow& row, CIKernelScratch::Storage& s)
+{
+    if (!row.output || row.count == 0)
+        return;
+    const size_t outWidth = Leaf(code).outputs.size();
+    if (!Valid(code, row)) {
+        std::fill_n(row.output, row.count * outWidth, 0.0f); // a row with wrong inputs: transparent
+        return;
+    }
+
+    // Values known once per set of uniforms are kept from row to row while the inputs they come
+    // from stay the same (compared bit for bit).
+    s.keyScratch.assign(row.uniforms.begin(), row.uniforms.begin() + ptrdiff_t(code.uniformFloats));
+    for (uint32_t sampler : code.infoSamplers) {
+        auto e = row.samplers[sampler]->extent();
+        auto t = row.samplers[sampler]->transform();
+        s.keyScratch.insert(s.keyScratch.end(), e.begin(), e.end());
+        s.keyScratch.insert(s.keyScratch.end(), t.begin(), t.end());
+    }
+    const bool same = s.programId == code.id && s.key.size() == s.keyScratch.size()
+        && std::memcmp(s.key.data(), s.keyScratch.data(), s.key.size() * sizeof(float)) == 0;
+    if (!same) {
+        s.key.swap(s.keyScratch);
+        s.programId = code.id;
+        s.registers.resize(std::max<size_t>(s.registers.size(), code.slotCount));
+        s.ready.assign(code.slotCount, 0);
+    }
+
+    // Down the tree of specialised copies: each level's masks choose the next.
+    const CIKernelCode* run = &code;
+    for (;;) {
+        std::vector<float>& regs = s.registers[run->slot];
+        if (!s.ready[run->slot]) {
+            regs.assign(run->registerCount, 0.0f);
+            std::copy(run->constants.begin(), run->constants.end(), regs.begin());
+            RunScalarCode(run->uniformCode, row, regs.data());
+            s.ready[run->slot] = 1;
+        }
+        RunScalarCode(run->rowCode, row, regs.data());
+        if (run->variants.empty())
+            break;
+        size_t index = 0;
+        for (size_t i = 0; i < run->outputs.size(); ++i) {
+            if (std::bit_cast<uint32_t>(regs[run->outputs[i].index]) != 0)
+                index |= size_t(1) << i;
+        }
+        run = &run->variants[index];
+    }
+    if (!s.reserveBuffers(run->bufferCount)) {
+        std::fill_n(row.output, row.count * outWidth, 0.0f);
+        return;
+    }
+    RunPixels(*run, row, s.registers[run->slot].data(), s);
 }
 
 } // namespace HWY_NAMESPACE

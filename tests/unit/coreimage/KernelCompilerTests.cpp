@@ -264,6 +264,58 @@ TEST(KernelCompiler, BranchesAndReturnsSelectPerPixel)
     }
 }
 
+// Branches on parameters and on the row: the program specialises itself for their values, row by
+// row and render by render, with the same results as the logic in C++.
+TEST(KernelCompiler, BranchesOnParametersAndRowsFollowTheirValues)
+{
+    auto program = compileOne(R"(
+        kernel vec4 k(__sample s, float t, bool flip) {
+            vec4 c = s;
+            if (t > 0.5) c.r = c.r * t + 0.25; else c.g = c.g + t * t;
+            if (destCoord().y < 3.0) return c.bgra;
+            if (flip) c = vec4(1.0) - c;
+            if (destCoord().y > 10.0 && t < 0.9) c.a *= 0.5;
+            return c;
+        })");
+    ASSERT_TRUE(program);
+    auto reference = [](std::array<float, 4> c, float y, float t, bool flip) -> std::array<float, 4> {
+        if (t > 0.5f)
+            c[0] = c[0] * t + 0.25f;
+        else
+            c[1] = c[1] + t * t;
+        if (y < 3.0f)
+            return {c[2], c[1], c[0], c[3]};
+        if (flip)
+            for (auto& v : c)
+                v = 1.0f - v;
+        if (y > 10.0f && t < 0.9f)
+            c[3] *= 0.5f;
+        return c;
+    };
+    std::vector<float> pixels;
+    for (int i = 0; i < 21; ++i)
+        pixels.insert(pixels.end(), {0.05f * float(i), 0.3f, 1.0f - 0.04f * float(i), 0.9f});
+    CIKernelScratch scratch; // one scratch through every change of parameters and rows
+    for (float t : {0.2f, 0.7f, 0.95f, 0.2f}) {
+        for (float flip : {0.0f, 1.0f}) {
+            for (int64_t y : {0, 2, 3, 7, 10, 11, 15, 1}) {
+                RowInputs in;
+                in.y = y;
+                in.count = 21;
+                in.uniforms = {t, flip};
+                in.samples = {pixels.data()};
+                auto out = runRow(*program, in, &scratch);
+                for (size_t i = 0; i < 21; ++i) {
+                    auto want = reference({pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2], pixels[4 * i + 3]},
+                                          float(y) + 0.5f, t, flip != 0);
+                    for (size_t c = 0; c < 4; ++c)
+                        ASSERT_EQ(out[4 * i + c], want[c]) << "t " << t << " flip " << flip << " y " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(KernelCompiler, SwizzlesReadAndAssignComponents)
 {
     auto program = compileOne(R"(
