@@ -17,7 +17,8 @@ class CIImage {
 public:
     // The picture's stored bitmap as it is, extent (0, 0, pixel width, pixel height). Scale and
     // orientation flag are not applied: callers hand in upright pictures. Null for a null picture
-    // or one without a bitmap.
+    // or one without a bitmap. The view toolkit adds it (uikit/CIImage+UIKitAdditions.cpp), as
+    // on the platform, so Core Image needs nothing from above it.
     static CIImagePtr initWithImage(const UIImagePtr& image);
     // The bitmap as it is, extent (0, 0, width, height). Null for a null bitmap.
     static CIImagePtr initWithCGImage(const CGImageRef& image);

@@ -1,7 +1,6 @@
 #include "coreimage/CIContext.h"
 #include "coreimage/CIImage.h"
 #include "coreimage/CIRecipeNode.h"
-#include "uikit/UIImage.h"
 
 #include <gtest/gtest.h>
 
@@ -108,15 +107,7 @@ CIContextPtr deviceContext(int64_t tileSize = 256, int64_t threads = 0)
 TEST(CIImage, ExtentIsTheStoredBitmapAtTheOrigin)
 {
     auto bitmap = makeBitmap(4, 2, std::vector<uint32_t>(8, word(1, 2, 3, 255)));
-    // Scale and orientation flag are not applied.
-    auto picture = std::make_shared<UIImage>(bitmap, 2.0, UIImageOrientationRight);
-    auto image = CIImage::initWithImage(picture);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->extent(), CGRectMake(0, 0, 4, 2));
     EXPECT_EQ(CIImage::initWithCGImage(bitmap)->extent(), CGRectMake(0, 0, 4, 2));
-
-    EXPECT_FALSE(CIImage::initWithImage(nullptr));
-    EXPECT_FALSE(CIImage::initWithImage(std::make_shared<UIImage>(nullptr, 1.0, UIImageOrientationUp)));
     EXPECT_FALSE(CIImage::initWithCGImage(nullptr));
 }
 

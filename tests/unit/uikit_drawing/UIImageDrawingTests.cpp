@@ -1,3 +1,4 @@
+#include "uikit/CIImage+UIKitAdditions.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImage.h"
 
@@ -126,4 +127,16 @@ TEST(UIImage, WrapsBitmapsAndMeasuresInPoints)
 
     // No current context: drawing does nothing rather than fail.
     plain->drawInRect(CGRectMake(0, 0, 10, 10));
+}
+
+TEST(UIImage, BecomesAnImageRecipeOfItsStoredBitmap)
+{
+    CGImageRef bitmap = makeImage(4, 2, fixturePixel);
+    // Scale and orientation flag are not applied.
+    auto image = CIImage::initWithImage(std::make_shared<UIImage>(bitmap, 2.0, UIImageOrientationRight));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->extent(), CGRectMake(0, 0, 4, 2));
+
+    EXPECT_FALSE(CIImage::initWithImage(nullptr));
+    EXPECT_FALSE(CIImage::initWithImage(std::make_shared<UIImage>(nullptr, 1.0, UIImageOrientationUp)));
 }
