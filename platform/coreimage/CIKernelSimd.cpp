@@ -7,6 +7,10 @@
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
 
+#if HWY_ARCH_X86
+#include <immintrin.h>
+#endif
+
 #include "coreimage/CIKernelSimd.h"
 
 #include <algorithm>
@@ -161,39 +165,109 @@ struct Context {
     Reg reg(uint32_t index) const { return Reg{hn::Set(D(), registers[index])}; }
 };
 
-template <class F>
+template <unsigned Scalar>
+HWY_INLINE auto Operand(const Context& c, uint32_t index)
+{
+    if constexpr (Scalar != 0)
+        return c.reg(index);
+    else
+        return c.buf(index);
+}
+
+// One function per operation and choice of register operands (bit i: operand i).
+template <class F, unsigned K>
 void Run1(const CIKernelInstr& in, const Context& c)
 {
-    Loop<F>(c.buffer(in.dst[0]), c.buf(in.src[0]), c.n);
+    Loop<F>(c.buffer(in.dst[0]), Operand<K & 1>(c, in.src[0]), c.n);
 }
-
-template <class F>
+template <class F, unsigned K>
 void Run2(const CIKernelInstr& in, const Context& c)
 {
-    float* dst = c.buffer(in.dst[0]);
-    switch (in.scalarOperands & 3) {
-    case 0: Loop<F>(dst, c.buf(in.src[0]), c.buf(in.src[1]), c.n); break;
-    case 1: Loop<F>(dst, c.reg(in.src[0]), c.buf(in.src[1]), c.n); break;
-    case 2: Loop<F>(dst, c.buf(in.src[0]), c.reg(in.src[1]), c.n); break;
-    default: Loop<F>(dst, c.reg(in.src[0]), c.reg(in.src[1]), c.n); break;
-    }
+    Loop<F>(c.buffer(in.dst[0]), Operand<K & 1>(c, in.src[0]), Operand<K & 2>(c, in.src[1]), c.n);
 }
-
-template <class F>
+template <class F, unsigned K>
 void Run3(const CIKernelInstr& in, const Context& c)
 {
-    float* dst = c.buffer(in.dst[0]);
-    const uint32_t* s = in.src;
-    switch (in.scalarOperands & 7) {
-    case 0: Loop<F>(dst, c.buf(s[0]), c.buf(s[1]), c.buf(s[2]), c.n); break;
-    case 1: Loop<F>(dst, c.reg(s[0]), c.buf(s[1]), c.buf(s[2]), c.n); break;
-    case 2: Loop<F>(dst, c.buf(s[0]), c.reg(s[1]), c.buf(s[2]), c.n); break;
-    case 3: Loop<F>(dst, c.reg(s[0]), c.reg(s[1]), c.buf(s[2]), c.n); break;
-    case 4: Loop<F>(dst, c.buf(s[0]), c.buf(s[1]), c.reg(s[2]), c.n); break;
-    case 5: Loop<F>(dst, c.reg(s[0]), c.buf(s[1]), c.reg(s[2]), c.n); break;
-    case 6: Loop<F>(dst, c.buf(s[0]), c.reg(s[1]), c.reg(s[2]), c.n); break;
-    default: Loop<F>(dst, c.reg(s[0]), c.reg(s[1]), c.reg(s[2]), c.n); break;
+    Loop<F>(c.buffer(in.dst[0]), Operand<K & 1>(c, in.src[0]), Operand<K & 2>(c, in.src[1]),
+            Operand<K & 4>(c, in.src[2]), c.n);
+}
+
+void RunNothing(const CIKernelInstr& in, const Context& c)
+{
+    std::fill_n(c.buffer(in.dst[0]), c.n, 0.0f);
+}
+
+using PixelFn = void (*)(const CIKernelInstr&, const Context&);
+struct PixelTable {
+    PixelFn fn[size_t(Op::Count)][8];
+
+    template <class F>
+    void unary(Op op)
+    {
+        fn[size_t(op)][0] = Run1<F, 0>;
     }
+    template <class F>
+    void binary(Op op)
+    {
+        fn[size_t(op)][0] = Run2<F, 0>;
+        fn[size_t(op)][1] = Run2<F, 1>;
+        fn[size_t(op)][2] = Run2<F, 2>;
+        fn[size_t(op)][3] = Run2<F, 3>;
+    }
+    template <class F>
+    void ternary(Op op)
+    {
+        fn[size_t(op)][0] = Run3<F, 0>;
+        fn[size_t(op)][1] = Run3<F, 1>;
+        fn[size_t(op)][2] = Run3<F, 2>;
+        fn[size_t(op)][3] = Run3<F, 3>;
+        fn[size_t(op)][4] = Run3<F, 4>;
+        fn[size_t(op)][5] = Run3<F, 5>;
+        fn[size_t(op)][6] = Run3<F, 6>;
+        fn[size_t(op)][7] = Run3<F, 7>;
+    }
+
+    PixelTable()
+    {
+        for (auto& row : fn)
+            for (auto& f : row)
+                f = RunNothing;
+        unary<FNeg>(Op::Neg);
+        unary<FAbs>(Op::Abs);
+        unary<FFloor>(Op::Floor);
+        unary<FCeil>(Op::Ceil);
+        unary<FSqrt>(Op::Sqrt);
+        unary<FSin>(Op::Sin);
+        unary<FCos>(Op::Cos);
+        unary<FSinFast>(Op::SinFast);
+        unary<FCosFast>(Op::CosFast);
+        unary<FAtan>(Op::Atan);
+        unary<FExp>(Op::Exp);
+        unary<FLog>(Op::Log);
+        unary<FLog2>(Op::Log2);
+        unary<FNot>(Op::Not);
+        binary<FAdd>(Op::Add);
+        binary<FSub>(Op::Sub);
+        binary<FMul>(Op::Mul);
+        binary<FDiv>(Op::Div);
+        binary<FMin>(Op::Min);
+        binary<FMax>(Op::Max);
+        binary<FPow>(Op::Pow);
+        binary<FLess>(Op::Less);
+        binary<FLessEqual>(Op::LessEqual);
+        binary<FEqual>(Op::Equal);
+        binary<FNotEqual>(Op::NotEqual);
+        binary<FAnd>(Op::And);
+        binary<FOr>(Op::Or);
+        ternary<FMulAdd>(Op::MulAdd);
+        ternary<FSelect>(Op::Select);
+    }
+};
+
+const PixelTable& Table()
+{
+    static const PixelTable table;
+    return table;
 }
 
 template <class F>
@@ -251,42 +325,6 @@ float EvaluateImpl(CIKernelOp op, float a, float b, float c)
     }
 }
 
-void RunPixelOp(const CIKernelInstr& in, const Context& c)
-{
-    switch (in.op) {
-    case Op::Neg: Run1<FNeg>(in, c); break;
-    case Op::Abs: Run1<FAbs>(in, c); break;
-    case Op::Floor: Run1<FFloor>(in, c); break;
-    case Op::Ceil: Run1<FCeil>(in, c); break;
-    case Op::Sqrt: Run1<FSqrt>(in, c); break;
-    case Op::Sin: Run1<FSin>(in, c); break;
-    case Op::Cos: Run1<FCos>(in, c); break;
-    case Op::SinFast: Run1<FSinFast>(in, c); break;
-    case Op::CosFast: Run1<FCosFast>(in, c); break;
-    case Op::Atan: Run1<FAtan>(in, c); break;
-    case Op::Exp: Run1<FExp>(in, c); break;
-    case Op::Log: Run1<FLog>(in, c); break;
-    case Op::Log2: Run1<FLog2>(in, c); break;
-    case Op::Not: Run1<FNot>(in, c); break;
-    case Op::Add: Run2<FAdd>(in, c); break;
-    case Op::Sub: Run2<FSub>(in, c); break;
-    case Op::Mul: Run2<FMul>(in, c); break;
-    case Op::Div: Run2<FDiv>(in, c); break;
-    case Op::Min: Run2<FMin>(in, c); break;
-    case Op::Max: Run2<FMax>(in, c); break;
-    case Op::Pow: Run2<FPow>(in, c); break;
-    case Op::Less: Run2<FLess>(in, c); break;
-    case Op::LessEqual: Run2<FLessEqual>(in, c); break;
-    case Op::Equal: Run2<FEqual>(in, c); break;
-    case Op::NotEqual: Run2<FNotEqual>(in, c); break;
-    case Op::And: Run2<FAnd>(in, c); break;
-    case Op::Or: Run2<FOr>(in, c); break;
-    case Op::MulAdd: Run3<FMulAdd>(in, c); break;
-    case Op::Select: Run3<FSelect>(in, c); break;
-    default: std::fill_n(c.buffer(in.dst[0]), c.n, 0.0f); break;
-    }
-}
-
 // destCoord().x of pixels first, first + 1, ...: the column converted to float, plus one half.
 void DestX(float* dst, int64_t first, size_t n)
 {
@@ -306,6 +344,42 @@ void DestX(float* dst, int64_t first, size_t n)
         dst[i] = float(first + int64_t(i)) + 0.5f;
 }
 
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// Sixteen RGBA pixels <-> four planes with eight two-source permutes (the generic way takes about
+// twenty shuffles on 512-bit vectors).
+HWY_INLINE void Load4(D d, const float* p, V& r, V& g, V& b, V& a)
+{
+    const __m512i rg = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+    const __m512i ba = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+    const __m512i lo = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i hi = _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m512 v0 = hn::LoadU(d, p).raw, v1 = hn::LoadU(d, p + 16).raw;
+    const __m512 v2 = hn::LoadU(d, p + 32).raw, v3 = hn::LoadU(d, p + 48).raw;
+    const __m512 rg0 = _mm512_permutex2var_ps(v0, rg, v1), ba0 = _mm512_permutex2var_ps(v0, ba, v1);
+    const __m512 rg1 = _mm512_permutex2var_ps(v2, rg, v3), ba1 = _mm512_permutex2var_ps(v2, ba, v3);
+    r.raw = _mm512_permutex2var_ps(rg0, lo, rg1);
+    g.raw = _mm512_permutex2var_ps(rg0, hi, rg1);
+    b.raw = _mm512_permutex2var_ps(ba0, lo, ba1);
+    a.raw = _mm512_permutex2var_ps(ba0, hi, ba1);
+}
+HWY_INLINE void Store4(D d, V r, V g, V b, V a, float* p)
+{
+    const __m512i pairLo = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i pairHi = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    const __m512i quadLo = _mm512_setr_epi32(0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
+    const __m512i quadHi = _mm512_setr_epi32(8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
+    const __m512 rgLo = _mm512_permutex2var_ps(r.raw, pairLo, g.raw), rgHi = _mm512_permutex2var_ps(r.raw, pairHi, g.raw);
+    const __m512 baLo = _mm512_permutex2var_ps(b.raw, pairLo, a.raw), baHi = _mm512_permutex2var_ps(b.raw, pairHi, a.raw);
+    hn::StoreU(V{_mm512_permutex2var_ps(rgLo, quadLo, baLo)}, d, p);
+    hn::StoreU(V{_mm512_permutex2var_ps(rgLo, quadHi, baLo)}, d, p + 16);
+    hn::StoreU(V{_mm512_permutex2var_ps(rgHi, quadLo, baHi)}, d, p + 32);
+    hn::StoreU(V{_mm512_permutex2var_ps(rgHi, quadHi, baHi)}, d, p + 48);
+}
+#else
+HWY_INLINE void Load4(D d, const float* p, V& r, V& g, V& b, V& a) { hn::LoadInterleaved4(d, p, r, g, b, a); }
+HWY_INLINE void Store4(D d, V r, V g, V b, V a, float* p) { hn::StoreInterleaved4(r, g, b, a, d, p); }
+#endif
+
 // Interleaved RGBA -> four planar buffers, for `n` pixels (padded to whole vectors with zeros).
 void Deinterleave(const float* src, size_t n, float* r, float* g, float* b, float* a, float* stage)
 {
@@ -314,7 +388,7 @@ void Deinterleave(const float* src, size_t n, float* r, float* g, float* b, floa
     const size_t full = n - n % lanes;
     V vr, vg, vb, va;
     for (size_t i = 0; i < full; i += lanes) {
-        hn::LoadInterleaved4(d, src + 4 * i, vr, vg, vb, va);
+        Load4(d, src + 4 * i, vr, vg, vb, va);
         hn::Store(vr, d, r + i);
         hn::Store(vg, d, g + i);
         hn::Store(vb, d, b + i);
@@ -324,7 +398,7 @@ void Deinterleave(const float* src, size_t n, float* r, float* g, float* b, floa
         return;
     std::fill_n(stage, 4 * lanes, 0.0f);
     std::memcpy(stage, src + 4 * full, (n - full) * 4 * sizeof(float));
-    hn::LoadInterleaved4(d, stage, vr, vg, vb, va);
+    Load4(d, stage, vr, vg, vb, va);
     hn::Store(vr, d, r + full);
     hn::Store(vg, d, g + full);
     hn::Store(vb, d, b + full);
@@ -337,13 +411,13 @@ void Interleave4(const float* const* comps, size_t n, float* out, float* stage)
     const size_t lanes = hn::Lanes(d);
     const size_t full = n - n % lanes;
     for (size_t i = 0; i < full; i += lanes) {
-        hn::StoreInterleaved4(hn::Load(d, comps[0] + i), hn::Load(d, comps[1] + i), hn::Load(d, comps[2] + i),
-                              hn::Load(d, comps[3] + i), d, out + 4 * i);
+        Store4(d, hn::Load(d, comps[0] + i), hn::Load(d, comps[1] + i), hn::Load(d, comps[2] + i),
+               hn::Load(d, comps[3] + i), out + 4 * i);
     }
     if (full == n)
         return;
-    hn::StoreInterleaved4(hn::Load(d, comps[0] + full), hn::Load(d, comps[1] + full),
-                          hn::Load(d, comps[2] + full), hn::Load(d, comps[3] + full), d, stage);
+    Store4(d, hn::Load(d, comps[0] + full), hn::Load(d, comps[1] + full), hn::Load(d, comps[2] + full),
+           hn::Load(d, comps[3] + full), stage);
     std::memcpy(out + 4 * full, stage, (n - full) * 4 * sizeof(float));
 }
 
@@ -399,6 +473,8 @@ void RunScalarCode(const std::vector<CIKernelInstr>& code, const CIKernelRow& ro
 
 bool Valid(const CIKernelCode& code, const CIKernelRow& row)
 {
+    if (row.count > (size_t(1) << 40) || row.x > std::numeric_limits<int64_t>::max() - int64_t(row.count) - int64_t(kChunk))
+        return false; // columns past the end of the coordinates
     if (row.uniforms.size() < code.uniformFloats || row.samples.size() < code.sampleCount
         || row.samplers.size() < code.samplerCount)
         return false;
@@ -433,6 +509,7 @@ void RunPixels(const CIKernelCode& code, const CIKernelRow& row, const float* re
 
     float* stageX = c.buffer(CIKernelCode::kStageX);
     float* stageY = c.buffer(CIKernelCode::kStageY);
+    const PixelTable& table = Table();
     for (size_t start = 0; start < row.count; start += kChunk) {
         const size_t n = std::min(kChunk, row.count - start);
         c.n = (n + lanes - 1) / lanes * lanes;
@@ -461,7 +538,7 @@ void RunPixels(const CIKernelCode& code, const CIKernelRow& row, const float* re
                 break;
             }
             default:
-                RunPixelOp(in, c);
+                table.fn[size_t(in.op)][in.scalarOperands & 7](in, c);
                 break;
             }
         }

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <limits>
 #include <random>
 #include <regex>
 
@@ -525,6 +526,35 @@ TEST(KernelCompiler, ResultsDoNotDependOnRowLengthOrPosition)
             }
         }
     }
+}
+
+// Far from the origin destCoord is still the column converted to float plus one half, the same
+// in every row that contains the pixel.
+TEST(KernelCompiler, DestCoordFarOutIsTheSameInEveryRow)
+{
+    auto program = compileOne("kernel vec2 k(float unused) { return destCoord(); }");
+    ASSERT_TRUE(program);
+    const int64_t edge = int64_t(1) << 31;
+    auto run = [&](int64_t x0, size_t count) {
+        RowInputs in;
+        in.x = x0;
+        in.y = -edge - 7;
+        in.count = count;
+        in.uniforms = {0};
+        return runRow(*program, in);
+    };
+    auto across = run(edge - 300, 600); // its chunks straddle 2^31
+    auto below = run(edge - 40, 20);
+    auto above = run(edge + 3, 5);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(below[2 * i], across[2 * (260 + i)]);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(above[2 * i], across[2 * (303 + i)]);
+    EXPECT_EQ(across[0], float(edge - 300) + 0.5f);
+    EXPECT_EQ(across[1], float(-edge - 7) + 0.5f);
+    // A row whose end does not fit the coordinates is refused, not wrapped around.
+    auto refused = run(std::numeric_limits<int64_t>::max() - 2, 8);
+    EXPECT_EQ(refused, std::vector<float>(16, 0.0f));
 }
 
 } // namespace
