@@ -987,7 +987,19 @@ private:
         return acc;
     }
 
-    uint32_t fastSin(uint32_t x) { return op(Op::SinFast, x); }
+    uint32_t atan2(uint32_t y, uint32_t x)
+    {
+        const float pi = std::numbers::pi_v<float>;
+        uint32_t zero = k(0.0f);
+        uint32_t r = op(Op::Atan, op(Op::Div, y, x));
+        // Left half-plane: half a turn down for y below the axis (-0 included: 1 / -0 < 0), else up;
+        // on the vertical axis: a quarter turn (or 0).
+        uint32_t turn = op(Op::Select, op(Op::Less, op(Op::Div, k(1.0f), y), zero), k(-pi), k(pi));
+        r = op(Op::Select, op(Op::Less, x, zero), op(Op::Add, r, turn), r);
+        uint32_t vertical = op(Op::Select, op(Op::Less, zero, y), k(pi / 2),
+                               op(Op::Select, op(Op::Less, y, zero), k(-pi / 2), zero));
+        return op(Op::Select, op(Op::Equal, x, zero), vertical, r);
+    }
 
     std::optional<Value> builtin(Builtin which, const std::vector<Value>& args, const Expr& e)
     {
@@ -1017,7 +1029,10 @@ private:
         case Builtin::Cos: return unaryOp(Op::Cos);
         case Builtin::SinFast: return unaryOp(Op::SinFast);
         case Builtin::CosFast: return unaryOp(Op::CosFast);
-        case Builtin::Atan: return unaryOp(Op::Atan);
+        case Builtin::Atan:
+            if (gen2(false)) // atan(y, x): the angle of (x, y), in [-pi, pi]
+                return each2([&](uint32_t y, uint32_t x) { return atan2(y, x); });
+            return unaryOp(Op::Atan);
         case Builtin::Exp: return unaryOp(Op::Exp);
         case Builtin::Log: return unaryOp(Op::Log);
         case Builtin::Log2: return unaryOp(Op::Log2);

@@ -46,6 +46,8 @@ TEST(KernelBuiltins, MatchScalarReferences)
         {"sin_(a)", [](float a, float, float) { return float(std::sin(double(a))); }, 2e-6f, trig},
         {"cos_(a)", [](float a, float, float) { return float(std::cos(double(a))); }, 2e-6f, trig},
         {"atan(a)", [](float a, float, float) { return float(std::atan(double(a))); }, 2e-6f},
+        {"atan(a, b)", [](float a, float b, float) { return float(std::atan2(double(a), double(b))); }, 2e-6f,
+         [](float a, float b, float) { return b != 0 || a != 0; }},
         {"exp(a)", [](float a, float, float) { return float(std::exp(double(a))); }, 4e-6f,
          [](float a, float, float) { return std::fabs(a) < 80; }},
         {"exp2(b)", [](float, float b, float) { return float(std::exp2(double(b))); }, 4e-6f},

@@ -155,6 +155,20 @@ TEST(KernelCompiler, RefusesBadTextsWithOneLogLineNamingLineAndColumn)
     }
 }
 
+TEST(KernelCompiler, TextsAtTheNestingLimitsCompile)
+{
+    std::string sum = "kernel vec4 k(__sample s) { return s";
+    for (int i = 0; i < 990; ++i)
+        sum += " + s * 0.001";
+    EXPECT_TRUE(compileOne(sum + "; }"));
+    std::string branches = "kernel vec4 k(__sample s) { vec4 c = s;\n";
+    for (int i = 0; i < 120; ++i)
+        branches += "if (c.r > 0.5) { c.g *= 0.9;\n";
+    branches += std::string(120, '}') + " return c; }";
+    EXPECT_TRUE(compileOne(branches));
+    EXPECT_TRUE(compileOne("kernel vec4 k(__sample s) { return " + std::string(200, '(') + "s" + std::string(200, ')') + "; }"));
+}
+
 TEST(KernelCompiler, ALargeValidTextCompiles)
 {
     std::string text = "kernel vec4 k(__sample s) {\n  vec4 c = s;\n";
