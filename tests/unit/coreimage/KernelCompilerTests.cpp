@@ -7,10 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <random>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -540,6 +542,45 @@ TEST(KernelCompiler, ResultsDoNotDependOnRowLengthOrPosition)
             }
         }
     }
+}
+
+// One program, many threads, each with its own scratch: the same rows give the same bits.
+TEST(KernelCompiler, OneProgramRunsOnManyThreadsAtOnce)
+{
+    auto program = compileOne(R"(
+        kernel vec4 k(__sample s, float t) {
+            vec2 p = destCoord();
+            if (p.y < 40.0) return s * t;
+            return vec4(s.rgb * sin(p.x * 0.01 + t), s.a);
+        })");
+    ASSERT_TRUE(program);
+    std::vector<float> pixels(4 * 700);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = float(i % 97) / 96.0f;
+    auto rowAt = [&](int64_t y, CIKernelScratch& scratch) {
+        RowInputs in;
+        in.y = y;
+        in.count = 700;
+        in.uniforms = {0.25f + float(y % 3)};
+        in.samples = {pixels.data()};
+        return runRow(*program, in, &scratch);
+    };
+    std::vector<std::vector<float>> expected(80);
+    CIKernelScratch scratch;
+    for (int64_t y = 0; y < 80; ++y)
+        expected[size_t(y)] = rowAt(y, scratch);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            CIKernelScratch own;
+            for (int64_t y = 79 - t; y >= 0; y -= 2)
+                mismatches += rowAt(y, own) != expected[size_t(y)];
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Far from the origin destCoord is still the column converted to float plus one half, the same
