@@ -96,7 +96,7 @@ std::vector<std::string> E2EDisplay::quietEnvironment()
 {
     return {
         "WAYLAND_DISPLAY",
-        "SDL_VIDEODRIVER=x11",
+        "SDL_VIDEODRIVER",
         "DBUS_SESSION_BUS_ADDRESS=disabled:",
         "LSAN_OPTIONS=print_suppressions=0",
 #if defined(__SANITIZE_ADDRESS__)

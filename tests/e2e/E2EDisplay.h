@@ -27,13 +27,15 @@ public:
     // "DISPLAY=:n", for a child's environment.
     std::string displayVariable() const { return "DISPLAY=" + m_name; }
     // The environment changes (for E2EProcess::start) that a windowed program under test gets:
-    // this display, X11, and the settings of quietEnvironment().
+    // this display and the settings of quietEnvironment().
     std::vector<std::string> programEnvironment() const;
-    // What every program under test gets, with or without a display: no message bus (with none
-    // set, the bus library would start one for the X display, and leaks on the way when it
-    // cannot), no table of leak suppressions on standard error, and in a sanitizer build SDL's
-    // software renderer (Mesa's GL driver is unloaded at SDL_Quit with memory still allocated,
-    // out of the leak checker's reach; the normal build covers the GL path).
+    // What every program under test gets, with or without a display: no Wayland display and no
+    // video driver named, so the program chooses its display as it does for a user (X11, from
+    // DISPLAY); no message bus (with none set, the bus library would start one for the X
+    // display, and leaks on the way when it cannot), no table of leak suppressions on standard
+    // error, and in a sanitizer build SDL's software renderer (Mesa's GL driver is unloaded at
+    // SDL_Quit with memory still allocated, out of the leak checker's reach; the normal build
+    // covers the GL path).
     static std::vector<std::string> quietEnvironment();
 
     // xdotool with the display set; its output, or nothing when it failed.

@@ -41,7 +41,7 @@ TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClo
 
     E2EProcess app;
     // 300 x 500 points fit the display as they are: window pixels are screen points.
-    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kNoLeakChecker}));
+    ASSERT_TRUE(app.start({kApp, "--screen", "300x500@2"}, {display.displayVariable(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kNoLeakChecker}));
     EXPECT_EQ(app.readLine(30), "launched") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "connected with a window") << app.errorOutput();
     EXPECT_EQ(app.readLine(30), "active") << app.errorOutput();
@@ -93,7 +93,7 @@ TEST(StoryboardSampleE2E, StartsFromItsStoryboardTakesATapAndEndsItsSceneWhenClo
 TEST(StoryboardSampleE2E, WithoutADisplayItEndsWithAnError)
 {
     E2EProcess app;
-    ASSERT_TRUE(app.start({kApp}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", kNoLeakChecker}));
+    ASSERT_TRUE(app.start({kApp}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", kNoLeakChecker}));
     const auto code = app.wait(60);
     ASSERT_TRUE(code.has_value()) << "the program hung without a display";
     EXPECT_EQ(*code, 1);

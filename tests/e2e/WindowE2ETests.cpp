@@ -203,7 +203,8 @@ TEST_F(WindowE2E, ResizedWindowKeepsTheAspectAndClicksStillLandOnTheirPoint)
     closeAndExpectExit();
 }
 
-// Without a display the program says so in one line and fails, promptly.
+// Without a display the program says so in one line and fails, promptly: SDL's drivers that draw
+// nowhere (offscreen, dummy) are not fallen back on.
 TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithAnError)
 {
     struct Case {
@@ -212,8 +213,8 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithAnError)
         const char* cause; // a part of the line that names the cause
     };
     const Case cases[] = {
-        {"no display set", {"DISPLAY"}, "DISPLAY"},
-        {"a display that is not there", {"DISPLAY=:64999"}, "("},
+        {"no display set", {"DISPLAY"}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a display that is not there", {"DISPLAY=:64999"}, "cannot reach the display DISPLAY=:64999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +230,17 @@ TEST(WindowWithoutDisplay, SaysSoInOneLineAndExitsWithAnError)
         EXPECT_EQ(err.rfind(kTitle + ": no display available (", 0), 0u) << err;
         EXPECT_NE(err.find(c.cause), std::string::npos) << err;
     }
+}
+
+// A driver that draws nowhere is used when asked for by name: the program then runs on.
+TEST(WindowWithoutDisplay, UsesADriverAskedForByName)
+{
+    E2EProcess app;
+    auto env = E2EDisplay::quietEnvironment();
+    env.insert(env.end(), {"DISPLAY", "SDL_VIDEODRIVER=offscreen"});
+    ASSERT_TRUE(app.start({kApp}, env));
+    EXPECT_FALSE(app.wait(3).has_value()) << "it ended: " << app.errorOutput();
+    app.terminate(10);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -145,14 +147,49 @@ struct Session {
 
 bool g_running = false;
 
-std::string noDisplayCause(const char* sdlError)
+bool isSet(const char* variable)
 {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The environment variable that names the display a driver draws on; null for drivers that need
+// none (a console's, or offscreen and dummy, which draw nowhere a user can see).
+const char* displayVariableOf(const std::string& driver)
+{
+    if (driver == "x11")
+        return "DISPLAY";
+    if (driver == "wayland")
+        return "WAYLAND_DISPLAY";
+    return nullptr;
+}
+
+// Starts SDL's video. A driver chosen by name (SDL_VIDEODRIVER) is used as asked. Otherwise only
+// the drivers whose display the environment names are tried, in SDL's order: left to itself, SDL
+// falls back to its offscreen driver when no display answers, and the program would run on with
+// no window, for ever. Returns why there is no display, or nothing when the video is up.
+std::optional<std::string> startVideo()
+{
+    if (isSet("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return std::nullopt;
+        return std::string("SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") + " cannot be used";
+    }
     std::string cause;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland))
-        cause = "neither DISPLAY nor WAYLAND_DISPLAY is set; ";
-    return cause + (sdlError && *sdlError ? sdlError : "no video device");
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        const char* variable = name ? displayVariableOf(name) : nullptr;
+        if (!variable || !isSet(variable))
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return std::nullopt;
+        if (cause.empty())
+            cause = std::string("cannot reach the display ") + variable + "=" + std::getenv(variable);
+    }
+    if (cause.empty())
+        cause = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return cause;
 }
 
 void setHints(const std::string& title)
@@ -236,8 +273,8 @@ int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::st
         s.window->makeKeyAndVisible();
 
     setHints(title);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), noDisplayCause(SDL_GetError()).c_str());
+    if (const auto cause = startVideo()) {
+        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), cause->c_str());
         SDL_Quit();
         return 1;
     }
