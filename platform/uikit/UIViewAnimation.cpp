@@ -29,7 +29,11 @@ struct Track {
 
 struct Animation {
     UIViewAnimation::Timing timing;
-    double start = 0; // media time the motion starts (after the delay)
+    // Media time the motion starts (after the delay). Set by the first frame that shows the
+    // animation, as on the phone, where an animation begins at the commit that first draws it:
+    // work between the call and that frame (a window still opening) takes none of its time.
+    double start = 0;
+    bool started = false;
     std::vector<Track> tracks;
     bool cut = false;
     std::function<void(bool)> completion;
@@ -325,7 +329,6 @@ void UIViewAnimation::animate(const Timing& given, const std::function<void()>& 
 
     auto anim = std::make_shared<Animation>();
     anim->timing = timing;
-    anim->start = CACurrentMediaTime() + timing.delay;
     anim->completion = std::move(completion);
 
     std::vector<std::shared_ptr<Animation>> finished;
@@ -371,6 +374,10 @@ void UIViewAnimation::step(double now)
     const auto running = s.running; // completions may start new animations
     for (const auto& anim : running) {
         const Timing& timing = anim->timing;
+        if (!anim->started) {
+            anim->start = now + timing.delay;
+            anim->started = true;
+        }
         const double elapsed = now - anim->start;
         const bool done = elapsed >= timing.duration;
         double p = 0;
@@ -407,6 +414,13 @@ void UIViewAnimation::step(double now)
     for (const auto& anim : ended) {
         if (anim->completion)
             anim->completion(!anim->cut);
+    }
+    // What the completions started is drawn first by this same frame.
+    for (const auto& anim : s.running) {
+        if (!anim->started) {
+            anim->start = now + anim->timing.delay;
+            anim->started = true;
+        }
     }
 }
 

@@ -12,9 +12,11 @@
 #include "kits/AdvertisingSDK.h"
 #include "kits/AppUpdatePrompt.h"
 #include "uikit/ClassRegistry.h"
+#include "uikit/ScreenRenderer.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationMain.h"
 #include "uikit/UIButton.h"
+#include "uikit/UILabel.h"
 #include "uikit/UISceneConfiguration.h"
 #include "uikit/UISceneSession.h"
 #include "uikit/UIScreen.h"
@@ -168,4 +170,56 @@ TEST(AppStart, ANormalLaunchShowsTheMainScreenAndStartsTwoChecks)
     EXPECT_EQ(out.checksReported(2), 2);
     const std::string text = out.text();
     EXPECT_NE(text.find("Action  "), std::string::npos) << text;
+}
+
+// The window and its renderer take their time to come up (about a second with a software
+// renderer), after the main screen has loaded and started its intro. That time is not the
+// intro's: the first frame shown has both titles 250 points up, and the chain plays its full
+// length from there.
+TEST(AppStart, TheFirstFrameShownHasTheIntroAtItsStartHoweverLongTheWindowTookToOpen)
+{
+    const CGSize savedSize = UIScreen::mainScreen()->bounds().size;
+    const CGFloat savedScale = UIScreen::mainScreen()->scale();
+    StdoutFile out;
+    UIApplication::setBackend([&](const std::shared_ptr<UIWindow>& window) {
+        MediaClock::useManualClock();
+        MediaClock::advance(1.5); // the window opening
+        auto screen = std::dynamic_pointer_cast<MainViewController>(window->rootViewController());
+        auto zym = screen ? screen->zym.lock() : nullptr;
+        auto editor = screen ? screen->editor.lock() : nullptr;
+        auto media = screen ? screen->mediaButton.lock() : nullptr;
+        EXPECT_TRUE(zym && editor && media);
+        if (zym && editor && media) {
+            const auto& loop = NSRunLoop::mainRunLoop();
+            loop->runUntilIdle(); // the first frame
+            window->renderFrame();
+            EXPECT_EQ(zym->presentationTransform().ty, -250);
+            EXPECT_EQ(editor->presentationTransform().ty, -250);
+            // Where "Zym" comes to rest there is nothing of it yet.
+            const auto shot = window->renderer().snapshot();
+            const CGRect rest = zym->frame();
+            int ink = 0;
+            for (int y = int(CGRectGetMinY(rest)); shot && y < int(CGRectGetMaxY(rest)); ++y)
+                for (int x = int(CGRectGetMinX(rest)); x < int(CGRectGetMaxX(rest)); ++x)
+                    ink += shot->pixelAt(size_t(x), size_t(y)).r < 80;
+            EXPECT_EQ(ink, 0) << "the first frame shows \"Zym\" already at rest";
+
+            loop->runForSeconds(0.45);
+            EXPECT_GT(zym->presentationTransform().ty, -250);
+            EXPECT_LT(zym->presentationTransform().ty, 0);
+            EXPECT_FALSE(media->isEnabled());
+            loop->runForSeconds(1.5);
+            EXPECT_TRUE(CGAffineTransformIsIdentity(editor->presentationTransform()));
+            EXPECT_TRUE(media->isEnabled());
+        }
+        MediaClock::useSystemClock();
+        return 0;
+    });
+    std::string program = "app_main_tests";
+    std::string option = "--screen=390x844@1";
+    char* argv[] = {program.data(), option.data(), nullptr};
+    EXPECT_EQ(UIApplicationMain(2, argv, std::nullopt, NSStringFromClass<AppDelegate>()), 0);
+    UIApplication::setBackend(nullptr);
+    UIScreen::setMainScreenSize(savedSize, savedScale);
+    out.checksReported(2);
 }

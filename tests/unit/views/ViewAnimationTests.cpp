@@ -69,6 +69,25 @@ TEST_F(ViewAnimationTest, ReachesItsEndAtItsDurationAndChains)
     EXPECT_EQ(screen.framesRendered(), frames);
 }
 
+// Work between the call and the first frame that shows the animation (a window still opening)
+// takes none of its time.
+TEST_F(ViewAnimationTest, ItsTimeStartsWithTheFirstFrameThatShowsIt)
+{
+    bool done = false;
+    UIView::animateWithDuration(1.0, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
+    MediaClock::advance(1.5);
+    screen.runUntilIdle();
+    EXPECT_EQ(view->presentationAlpha(), 1) << "the first frame shows the start";
+    EXPECT_FALSE(done);
+
+    screen.runForSeconds(0.5);
+    EXPECT_GT(view->presentationAlpha(), 0.3);
+    EXPECT_LT(view->presentationAlpha(), 0.7);
+    screen.runForSeconds(0.55);
+    EXPECT_EQ(view->presentationAlpha(), 0);
+    EXPECT_TRUE(done);
+}
+
 TEST_F(ViewAnimationTest, ALaterChangeCutsAnAnimationShort)
 {
     std::optional<bool> first, second, third;
