@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "ProgramOptions.h"
 #include "ZymEditorClasses.h"
 
 #include "backends/sdl/SDLWindowBackend.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer at once; an unknown option ends the program before anything opens.
+    if (const auto status = ProgramOptions::handle(argc, argv))
+        return *status;
     // --photo-library <folder> picks the picker's folder; UIApplicationMain reads --screen itself.
     if (!PhotoLibrary::readProgramOptions(argc, argv))
         return 1;
