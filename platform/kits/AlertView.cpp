@@ -334,6 +334,17 @@ void AlertView::buttonTapped(const std::shared_ptr<UIButton>& button)
         close();
 }
 
+bool AlertView::accessibilityPerformEscape()
+{
+    // Only an alert that the user can close without choosing (its close button, or a tap beside
+    // it) closes on Esc.
+    const bool closable = m_closeButton || (m_backgroundTap && m_appearance.closesOnBackgroundTap);
+    if (!isShowing() || !closable)
+        return false;
+    close();
+    return true;
+}
+
 void AlertView::backgroundTapped()
 {
     if (m_appearance.closesOnBackgroundTap && m_backgroundTap && m_backgroundTap->state() == UIGestureRecognizerStateEnded)

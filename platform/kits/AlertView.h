@@ -97,6 +97,11 @@ public:
 
     void layoutSubviews() override;
 
+    // It takes every touch while it shows: Esc stops at it. Esc closes it as its close button
+    // does, when it shows one or closes on a tap beside it; else Esc does nothing.
+    bool accessibilityViewIsModal() const override { return true; }
+    bool accessibilityPerformEscape() override;
+
 private:
     enum class State { New, Showing, Closing, Closed };
     enum class Style { Error, Notice };

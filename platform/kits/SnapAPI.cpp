@@ -2,11 +2,13 @@
 
 #include "foundation/Dispatch.h"
 #include "foundation/NSLog.h"
+#include "kits/SnapNotice.h"
 #include "kits/SnapOutbox.h"
 #include "kits/SnapPhotoContent.h"
 #include "kits/SnapVideoContent.h"
 #include "uikit/UIImage.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,13 @@ struct HandOff {
     std::vector<std::string> command;
 };
 
-NSErrorPtr run(const HandOff& h)
+// What became of a hand-off: the file placed (empty when none was) and what went wrong.
+struct Outcome {
+    std::string path;
+    NSErrorPtr error;
+};
+
+Outcome run(const HandOff& h)
 {
     SnapOutbox::Placed placed;
     if (h.image) {
@@ -50,19 +58,35 @@ NSErrorPtr run(const HandOff& h)
     }
     if (placed.error) {
         NSLog("share kit: the %s was not handed over: %s", h.kind.c_str(), placed.error->localizedDescription().c_str());
-        return placed.error;
+        return {{}, placed.error};
     }
     if (h.command.empty()) {
         NSLog("share kit: %s left in %s (no hand-off command: ZYM_SHARE_COMMAND is not set)", h.kind.c_str(),
               placed.path.c_str());
-        return nullptr;
+        return {placed.path, nullptr};
     }
     if (NSErrorPtr error = SnapOutbox::startCommand(h.command, placed.path)) {
         NSLog("share kit: %s left in %s, but %s", h.kind.c_str(), placed.path.c_str(), error->localizedDescription().c_str());
-        return error;
+        return {placed.path, error};
     }
     NSLog("share kit: %s %s handed over to %s", h.kind.c_str(), placed.path.c_str(), h.command.front().c_str());
-    return nullptr;
+    return {placed.path, nullptr};
+}
+
+// The user's word of it in the window (on the main thread): the file handed on, which a tap
+// shows in its folder; or why nothing was.
+void announce(const std::string& kind, const std::string& folder, const Outcome& outcome)
+{
+    std::string what = kind;
+    what[0] = char(std::toupper(static_cast<unsigned char>(what[0])));
+    const std::string name = outcome.path.substr(outcome.path.rfind('/') + 1);
+    if (outcome.path.empty())
+        SnapNotice::show("The " + kind + " was not handed on",
+                         outcome.error ? outcome.error->localizedDescription() : std::string(), {});
+    else if (outcome.error)
+        SnapNotice::show(what + " left in the Outbox", name + " (the hand-off command did not start)", folder);
+    else
+        SnapNotice::show(what + " handed on", name, folder);
 }
 
 } // namespace
@@ -97,6 +121,11 @@ void SnapAPI::startSending(const std::shared_ptr<SnapContent>& content, Completi
     h.folder = SnapOutbox::path();
     h.command = SnapOutbox::handOffCommand();
     dispatch_async(handOffQueue(), [h = std::move(h), completionHandler = std::move(completionHandler)] {
-        finish(completionHandler, run(h));
+        Outcome outcome = run(h);
+        dispatch_async(dispatch_get_main_queue(), [kind = h.kind, folder = h.folder, outcome, completionHandler] {
+            announce(kind, folder, outcome);
+            if (completionHandler)
+                completionHandler(outcome.error);
+        });
     });
 }

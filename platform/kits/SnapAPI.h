@@ -17,7 +17,8 @@
 // The setting is a program (a path, or a name looked up in PATH) and fixed arguments, split at
 // spaces; there is no quoting and no shell, so no part can hold a space and nothing in it is
 // expanded. The command runs on its own; nothing waits for it but a thread that collects its end
-// and logs a failure. Every hand-off logs one line.
+// and logs a failure. Every hand-off logs one line, and shows its word in the key window (see
+// SnapNotice): the file handed on, which a tap shows in the Outbox folder, or why nothing was.
 //
 // The work happens off the main thread, one hand-off after another. The setting and the folder
 // are read when sending starts.

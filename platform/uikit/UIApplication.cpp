@@ -17,9 +17,12 @@
 #include "uikit/UIWindowSceneDelegate.h"
 #include "uikit/URLOpener.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
+#include <sys/stat.h>
 
 const char* const UIApplicationOpenSettingsURLString = "app-settings:";
 
@@ -36,6 +39,32 @@ std::string newSessionIdentifier()
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%04X%08X", random(), random() & 0xFFFF, random() & 0xFFFF,
                   random() & 0xFFFF, random() & 0xFFFF, random());
     return text;
+}
+
+// The app's data folder: the parent of its Documents folder. Empty when it has none.
+std::string appDataFolder()
+{
+    auto documents = NSFileManager::defaultManager()->URLsForDirectory(NSDocumentDirectory, NSUserDomainMask);
+    if (documents.empty())
+        return {};
+    return documents.front()->URLByDeletingLastPathComponent()->path();
+}
+
+// `path` with its links and dots resolved, when that is a folder inside the app's data folder;
+// else empty.
+std::string ownFolder(const std::string& path)
+{
+    const std::string data = appDataFolder();
+    if (data.empty() || path.empty())
+        return {};
+    char resolvedData[PATH_MAX], resolved[PATH_MAX];
+    if (!::realpath(data.c_str(), resolvedData) || !::realpath(path.c_str(), resolved))
+        return {};
+    const std::string inside = std::string(resolvedData) + "/";
+    struct stat info {};
+    if (std::string(resolved).rfind(inside, 0) != 0 || ::stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    return resolved;
 }
 
 void sendToDelegate(const std::shared_ptr<UIScene>& scene, void (UISceneDelegate::*message)(const std::shared_ptr<UIScene>&))
@@ -95,10 +124,16 @@ void UIApplication::openURL(const NSURLPtr& url, const UIApplicationOpenExternal
     std::string argument;
     if (scheme == "app-settings") {
         // The app's own settings live in its data folder, beside its Documents folder.
-        auto documents = NSFileManager::defaultManager()->URLsForDirectory(NSDocumentDirectory, NSUserDomainMask);
-        if (documents.empty())
+        argument = appDataFolder();
+        if (argument.empty())
             return refuse("the app has no data folder to show its settings in");
-        argument = documents.front()->URLByDeletingLastPathComponent()->path();
+    } else if (url->isFileURL()) {
+        // Only a folder of the app's own (such as the share kit's Outbox), for the desktop's file
+        // manager. A file handed to the opener could be a launcher that runs a program, and the
+        // user's other folders are none of the app's business.
+        argument = ownFolder(url->path());
+        if (argument.empty())
+            return refuse("file URLs are not opened, except folders of the app's own (" + url->path() + ")");
     } else if (scheme == "http" || scheme == "https" || scheme == "mailto") {
         // Only what a phone app may send out: pages and mail. A local file handed to the desktop's
         // opener could be a launcher that runs a program.

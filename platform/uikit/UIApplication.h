@@ -15,7 +15,9 @@
 //
 // Opening URLs. openURL hands web and mail addresses (http, https, mailto) to the desktop's opener
 // (xdg-open), started directly, never through a shell; the settings URL opens the app's own data
-// folder, where its preferences live. Any other scheme, file URLs included, is refused.
+// folder, where its preferences live. A file URL is opened only when it names a folder inside
+// that data folder (links resolved; such as the share kit's Outbox), never a file. Any other
+// scheme is refused.
 
 #include "foundation/NSURL.h"
 #include "uikit/UIApplicationDelegate.h"

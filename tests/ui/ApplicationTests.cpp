@@ -397,6 +397,33 @@ TEST_F(OpenURLTest, TheSettingsURLOpensTheAppsOwnDataFolder)
     EXPECT_EQ(openerArguments(), (std::vector<std::string>{"1", dataFolder}));
 }
 
+// A folder of the app's own (the share kit's Outbox) opens in the file manager; a file, a folder
+// elsewhere, or a way out of the data folder through a link or "..", does not.
+TEST_F(OpenURLTest, FileURLsOpenOnlyFoldersOfTheAppsOwn)
+{
+    const auto documents = NSFileManager::defaultManager()->URLsForDirectory(NSDocumentDirectory, NSUserDomainMask);
+    ASSERT_FALSE(documents.empty());
+    const std::filesystem::path data = documents.front()->URLByDeletingLastPathComponent()->path();
+    std::filesystem::create_directories(data / "Outbox");
+    std::ofstream(data / "Outbox" / "photo.png") << "png";
+    std::filesystem::create_directories(folder / "elsewhere");
+    std::filesystem::create_symlink(folder / "elsewhere", data / "link");
+
+    EXPECT_EQ(open(NSURL::fileURLWithPath(data / "Outbox", true)), true);
+    EXPECT_EQ(openerArguments(), (std::vector<std::string>{"1", std::filesystem::canonical(data / "Outbox").string()}));
+
+    const std::vector<std::filesystem::path> refused = {data / "Outbox" / "photo.png", folder / "elsewhere", data / "link",
+                                                        data / "Outbox" / ".." / ".." / "..", data, "/"};
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path.string());
+        std::optional<bool> result;
+        const std::string line = capturedLog([&] { result = open(NSURL::fileURLWithPath(path)); });
+        EXPECT_EQ(result, false);
+        EXPECT_NE(line.find("are not opened"), std::string::npos) << line;
+        EXPECT_TRUE(openerArguments().empty()) << "the opener is not started";
+    }
+}
+
 TEST_F(OpenURLTest, WhatCannotBeOpenedCompletesWithFalse)
 {
     for (const char* text : {"javascript:alert(1)", "ftp://example.com/x", "sms:12345", "file:///usr/share/applications/x.desktop"}) {
