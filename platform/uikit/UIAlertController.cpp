@@ -503,6 +503,15 @@ void UIAlertController::chooseAction(const std::shared_ptr<UIAlertAction>& actio
     });
 }
 
+bool UIAlertController::accessibilityPerformEscape()
+{
+    auto cancel = cancelAction();
+    if (!cancel)
+        return false;
+    chooseAction(cancel);
+    return true;
+}
+
 void UIAlertController::tappedOutside()
 {
     if (auto cancel = cancelAction())

@@ -70,6 +70,9 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
+    // Esc chooses the cancel action, when there is one.
+    bool accessibilityPerformEscape() override;
+
 protected:
     void loadView() override;
     std::shared_ptr<UIPresentationController> makePresentationController(UIModalPresentationStyle style) override;

@@ -527,9 +527,30 @@ void UIEventDispatcher::sendText(const std::string& utf8)
     responder->insertText(text);
 }
 
+// Esc goes to what is shown on top of the key window: its layers are asked from the top down (a
+// view that is not modal, such as the status bar, lets it pass), and the first modal one, or the
+// first that closes, takes it. True when one took it.
+bool escape()
+{
+    auto window = UIWindow::keyWindow();
+    if (!window || window->isHidden())
+        return false;
+    const auto layers = window->subviews();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const UIViewPtr& layer = *it;
+        if (layer->isHidden() || layer->alpha() <= 0)
+            continue;
+        if (layer->accessibilityPerformEscape() || layer->accessibilityViewIsModal())
+            return true;
+    }
+    return false;
+}
+
 void UIEventDispatcher::sendKey(UIKeyboardHIDUsage keyCode, UIKeyModifierFlags modifiers)
 {
     if (!NSRunLoop::isMainThread())
+        return;
+    if (keyCode == UIKeyboardHIDUsageKeyboardEscape && modifiers == 0 && escape())
         return;
     UIResponder* responder = keyResponder();
     if (!responder)
@@ -555,8 +576,15 @@ void UIEventDispatcher::sendScroll(CGPoint location, CGPoint delta)
         auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view);
         if (!scrollView)
             continue;
+        CGPoint step = delta;
+        // A plain vertical wheel over a view that only scrolls sideways (a tool bar) scrolls it
+        // sideways, as desktop toolkits do: down moves on to the right.
+        const CGPoint low = scrollView->clampedContentOffset({-1e15, -1e15});
+        const CGPoint high = scrollView->clampedContentOffset({1e15, 1e15});
+        if (delta.x == 0 && high.y == low.y && high.x > low.x)
+            step = CGPointMake(delta.y, 0);
         const CGPoint from = scrollView->contentOffset();
-        const CGPoint to = scrollView->clampedContentOffset({from.x + delta.x, from.y + delta.y});
+        const CGPoint to = scrollView->clampedContentOffset({from.x + step.x, from.y + step.y});
         if (!(to == from)) {
             scrollView->setContentOffset(to);
             return;

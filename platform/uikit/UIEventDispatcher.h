@@ -47,10 +47,14 @@ public:
     // sending its clipboard's text here.
     void sendText(const std::string& utf8);
     // A key press for the first responder: keyCode is a USB HID usage (UIKeyboardHIDUsage, which
-    // is also SDL's scancode), modifiers the UIKeyModifier flags held.
+    // is also SDL's scancode), modifiers the UIKeyModifier flags held. Esc alone first goes to
+    // what is shown on top of the key window, as its cancel (accessibilityPerformEscape, asked
+    // of the window's views from the top down until a modal one); the first responder gets it
+    // only when nothing is shown over the screen.
     void sendKey(UIKeyboardHIDUsage keyCode, UIKeyModifierFlags modifiers);
     // A scroll-wheel step at a screen point: the innermost scroll view under it that can move
-    // scrolls by `delta` points (positive moves the content offset right and down).
+    // scrolls by `delta` points (positive moves the content offset right and down). A step with
+    // no sideways part over a scroll view that only moves sideways moves it sideways instead.
     void sendScroll(CGPoint location, CGPoint delta);
 
     // How many fingers are down now.

@@ -520,6 +520,14 @@ void UIImagePickerController::Screen::cancel(const std::shared_ptr<UIButton>&)
 
 UIImagePickerController::UIImagePickerController() : m_mediaTypes{kUTTypeImage} {}
 
+bool UIImagePickerController::accessibilityPerformEscape()
+{
+    if (!m_screen)
+        return false;
+    m_screen->cancel(nullptr);
+    return true;
+}
+
 // The screen's background work and thumbnail completions hold it weakly: nothing to stop.
 UIImagePickerController::~UIImagePickerController() = default;
 

@@ -82,6 +82,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    // Esc is the Cancel button.
+    bool accessibilityPerformEscape() override;
 
 private:
     class Screen; // the views and the picking, behind the controller

@@ -47,6 +47,15 @@ public:
             return UIView::gestureRecognizerShouldBegin(recognizer);
         return !presentation->containsContentPoint(recognizer->locationInView(shared_from_this()));
     }
+
+    // The presentation covers what lies under it: Esc ends here.
+    bool accessibilityViewIsModal() const override { return true; }
+    bool accessibilityPerformEscape() override
+    {
+        if (auto presentation = owner.lock())
+            presentation->escape();
+        return true;
+    }
 };
 
 UIPresentationController::UIPresentationController(const UIViewControllerPtr& presentedViewController,
@@ -139,6 +148,17 @@ bool UIPresentationController::containsContentPoint(CGPoint point) const
 {
     auto view = presentedView();
     return view && CGRectContainsPoint(view->frame(), point);
+}
+
+void UIPresentationController::escape()
+{
+    if (m_phase != Phase::Shown)
+        return;
+    // The presented controller's own cancel first; else what a tap outside it does (a popover
+    // closes, a full-screen presentation stays).
+    if (auto presented = m_presented.lock(); presented && presented->accessibilityPerformEscape())
+        return;
+    containerTappedOutside();
 }
 
 void UIPresentationController::handleOutsideTap(CGPoint point)

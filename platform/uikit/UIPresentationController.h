@@ -106,6 +106,9 @@ private:
     // Takes the container out at once (a presentation under the one being dismissed).
     void removeContainer();
     void handleOutsideTap(CGPoint point);
+    // The Esc key while this presentation is on top: the presented controller's escape, else a
+    // tap outside.
+    void escape();
 
     std::weak_ptr<UIViewController> m_presented;
     std::weak_ptr<UIViewController> m_presenting;

@@ -77,6 +77,14 @@ public:
     // Any other key. The base passes it up the chain.
     virtual void pressesBegan(UIKeyboardHIDUsage keyCode, UIKeyModifierFlags modifiers);
 
+    // --- Escape (the Esc key) ---
+    // Closes what this responder shows the way its own cancel does (a picker's Cancel, an
+    // alert's cancel action, a tap outside a popover). True when it did; the base does nothing.
+    virtual bool accessibilityPerformEscape() { return false; }
+    // Whether this view is shown modally over what lies under it in its window, so that the Esc
+    // key stops at it whether or not it has a cancel; the base says no.
+    virtual bool accessibilityViewIsModal() const { return false; }
+
 protected:
     // Called after this responder became, or stopped being, first responder.
     virtual void firstResponderDidChange() {}

@@ -22,10 +22,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,6 +48,8 @@ constexpr RGB kBlack{0, 0, 0};
 constexpr RGB kPhotoRed{230, 25, 25};
 constexpr RGB kPhotoBlue{25, 51, 230};
 constexpr RGB kEditorBar{39, 50, 57};
+// The share kit's notice: a dark card over the screen's light foot.
+constexpr RGB kNotice{45, 45, 50};
 
 struct Box {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // inclusive
@@ -163,10 +167,19 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
     ASSERT_EQ(writeTestMovie(library + "/long.mp4", movie), "");
     fs::last_write_time(library + "/long.mp4", fs::file_time_type::clock::now() - std::chrono::hours(1));
 
+    // The desktop's opener, as the program finds it in PATH: one that writes down what it opens.
+    const std::string bin = folder.path() + "/bin";
+    const std::string opened = folder.path() + "/opened.txt";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+
     std::vector<std::string> environment = display.programEnvironment();
     for (const std::string& setting : {"XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + folder.path() + "/cache",
              "XDG_CONFIG_HOME=" + folder.path() + "/config", "TMPDIR=" + folder.path(),
-             "ZYM_PHOTO_LIBRARY=" + library, std::string("ZYM_SHARE_COMMAND"), kNoLeakChecker})
+             "ZYM_PHOTO_LIBRARY=" + library, std::string("ZYM_SHARE_COMMAND"), kNoLeakChecker,
+             "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")})
         environment.push_back(setting);
     const std::vector<std::string> argv = {kApp, "--screen", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "@1"};
 
@@ -244,6 +257,15 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
         return findColour(image, kMediaYellow, kHeight / 2).empty();
     });
     ASSERT_TRUE(picker) << "the picker did not show the photo; " << app.errorOutput();
+    // Esc is the picker's Cancel: the main screen again; then the picker once more.
+    ASSERT_TRUE(display.xdotool({"key", "--window", std::to_string(window), "Escape"}));
+    ASSERT_TRUE(captureWhen("picker_cancelled", [&](const CGImageRef& image) {
+        return !findColour(image, kMediaYellow, kHeight / 2).empty();
+    })) << "Esc did not close the picker";
+    ASSERT_TRUE(click(button.centerX(), button.centerY()));
+    ASSERT_TRUE(captureWhen("picker", [&](const CGImageRef& image) {
+        return !findColour(image, kPhotoRed).empty() && findColour(image, kMediaYellow, kHeight / 2).empty();
+    }));
     EXPECT_NEAR(photoCell.width(), photoCell.height(), 3) << "a square thumbnail";
 
     ASSERT_TRUE(click(photoCell.centerX(), photoCell.centerY()));
@@ -261,6 +283,18 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
     });
     ASSERT_TRUE(editor) << "the editor did not open on the upright photo; " << app.errorOutput();
 
+    // A plain wheel over the tool bar, which only scrolls sideways, scrolls it sideways: the bar's
+    // buttons move, nothing else does.
+    ASSERT_TRUE(display.xdotool({"mousemove", "--window", std::to_string(window), std::to_string(kWidth / 2),
+                                 std::to_string(kHeight - 40), "click", "--repeat", "3", "--delay", "50", "5"}));
+    const CGImageRef scrolled = captureWhen("tool_bar_scrolled", [&](const CGImageRef& image) {
+        return !changedArea(editor, image).empty();
+    });
+    ASSERT_TRUE(scrolled) << "the wheel did not move the tool bar";
+    const Box moved = changedArea(editor, scrolled);
+    EXPECT_GT(moved.y0, kHeight * 4 / 5) << "only the tool bar at the foot moves";
+    EXPECT_GT(moved.width(), kWidth / 2) << "its buttons move sideways";
+
     // Apply, in the top bar's right part.
     ASSERT_TRUE(click(kWidth * 5 / 6, pictureTop - 25));
     ASSERT_TRUE(waitFor([&] { return outbox(handOff, ".png").size() == 1; }, 60))
@@ -270,10 +304,24 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
     EXPECT_EQ(sent->width(), 1200u) << "the full-resolution picture, upright";
     EXPECT_EQ(sent->height(), 1600u);
     EXPECT_TRUE(isNear(sent, 900, 400, kPhotoRed, 40)) << describe(sent, 900, 400);
-    // The main screen as it is again, to tell the chooser from it later.
+    // The hand-off shows a notice naming the file; a tap on it opens the Outbox folder.
+    Box notice;
+    ASSERT_TRUE(captureWhen("photo_notice", [&](const CGImageRef& image) {
+        notice = findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000);
+        return !notice.empty();
+    })) << "no notice of the hand-off";
+    ASSERT_TRUE(click(notice.centerX(), notice.centerY()));
+    const std::string outboxFolder = fs::canonical(handOff).string();
+    auto openedText = [&] {
+        std::ifstream in(opened);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(waitFor([&] { return openedText() == outboxFolder + "\n"; }, 30))
+        << "the opener got: " << openedText() << "; " << app.errorOutput();
+    // The main screen as it is again, the notice gone, to tell the chooser from it later.
     const CGImageRef mainAgain = captureWhen("photo_sent", [&](const CGImageRef& image) {
         button = findColour(image, kMediaYellow, kHeight / 2);
-        return !button.empty();
+        return !button.empty() && findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
     });
     ASSERT_TRUE(mainAgain) << "the main screen did not come back";
 
@@ -296,7 +344,13 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
 
     ASSERT_TRUE(waitFor([&] { return outbox(handOff, ".mp4").size() == 1; }, 120))
         << "no cut video was handed off; " << app.errorOutput();
-    captureWhen("video_sent", [](const CGImageRef&) { return true; });
+    // Its notice goes away by itself.
+    ASSERT_TRUE(captureWhen("video_notice", [&](const CGImageRef& image) {
+        return !findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
+    })) << "no notice of the hand-off";
+    ASSERT_TRUE(captureWhen("video_sent", [&](const CGImageRef& image) {
+        return findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
+    }, 15)) << "the notice stayed";
     const std::string cut = outbox(handOff, ".mp4").front();
     const Probe probe = ffprobe(cut);
     ASSERT_TRUE(probe.ok) << probe.error;
@@ -311,4 +365,82 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
     EXPECT_EQ(*code, 0) << app.errorOutput();
 }
 
+// The program as a user starts it without a display (no driver named): one line, status 1, at
+// once, with no window opened anywhere.
+TEST(ZymEditorWithoutDisplay, SaysSoInOneLineAndExitsWithStatusOne)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (const char* display : {"DISPLAY", "DISPLAY=:64999"}) {
+        SCOPED_TRACE(display);
+        E2EProcess app;
+        auto env = E2EDisplay::quietEnvironment();
+        env.insert(env.end(), {display, "XDG_DATA_HOME=" + folder.path() + "/data", "TMPDIR=" + folder.path(),
+                               "ZYM_PHOTO_LIBRARY=" + folder.path(), kNoLeakChecker});
+        ASSERT_TRUE(app.start({kApp}, env));
+        const auto code = app.wait(60);
+        ASSERT_TRUE(code.has_value()) << "the program ran on without a display";
+        EXPECT_EQ(*code, 1);
+        const std::string err = app.errorOutput();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind(kTitle + ": no display available (", 0), 0u) << err;
+    }
+}
+
+// --help and --version answer on standard output and end at once; a wrong command line is one
+// line on standard error and status 2. None of them needs a display.
+TEST(ZymEditorCommandLine, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow)
+{
+    auto run = [](const std::vector<std::string>& args, std::string& out) {
+        E2EProcess app;
+        std::vector<std::string> argv{kApp};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto env = E2EDisplay::quietEnvironment();
+        env.insert(env.end(), {"DISPLAY", kNoLeakChecker});
+        EXPECT_TRUE(app.start(argv, env));
+        out.clear();
+        while (auto line = app.readLine(30))
+            out += *line + "\n";
+        const auto code = app.wait(30);
+        return std::make_pair(code.value_or(-1), app.errorOutput());
+    };
+    std::string out;
+
+    auto [code, err] = run({"--help"}, out);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.rfind("Usage: Zym-Editor [options]\n", 0), 0u) << out;
+    // Every option and setting the README lists.
+    for (const char* named : {"--screen", "--photo-library", "--help", "--version", "ZYM_SCREEN", "ZYM_PHOTO_LIBRARY",
+                              "ZYM_MAX_IMAGE_PIXELS", "ZYM_SHARE_COMMAND", "XDG_DATA_HOME", "SDL_VIDEODRIVER"})
+        EXPECT_NE(out.find(named), std::string::npos) << named;
+
+    std::tie(code, err) = run({"--version"}, out);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "Zym-Editor " ZYM_APP_VERSION "\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case wrong[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--screen", "390x844@3", "-x"}, "unknown option -x"},
+        {{"photo.jpg"}, "unexpected argument photo.jpg"},
+        {{"--screen"}, "--screen needs a value"},
+        {{"--photo-library="}, "--photo-library needs a value"},
+        {{"--screen=big"}, "--screen big is not a usable size"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.args.front());
+        std::tie(code, err) = run(c.args, out);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind(std::string("Zym-Editor: ") + c.says, 0), 0u) << err;
+    }
+}
+
 } // namespace
+

@@ -182,4 +182,70 @@ TEST_F(ControllerTest, AlertStacksLongActionsAndRefusesWhatItCannotHold)
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// Esc is the cancel of what is presented on top: an alert's cancel action where it has one (none:
+// it stays), a popover's tap outside; a full-screen screen with no cancel of its own stays.
+TEST_F(ControllerTest, EscChoosesTheCancelOfWhatIsPresentedOnTop)
+{
+    std::vector<std::string> chosen;
+    auto alertWith = [&](std::optional<UIAlertActionStyle> cancelStyle) {
+        auto alert = UIAlertController::alertControllerWithTitle("Delete?", "", UIAlertControllerStyleAlert);
+        alert->addAction(UIAlertAction::actionWithTitle("Delete", UIAlertActionStyleDestructive,
+                                                        [&](auto) { chosen.push_back("delete"); }));
+        if (cancelStyle)
+            alert->addAction(UIAlertAction::actionWithTitle("Keep", *cancelStyle, [&](auto) { chosen.push_back("keep"); }));
+        return alert;
+    };
+    auto escape = [&] {
+        input().pressKey(UIKeyboardHIDUsageKeyboardEscape);
+        settle();
+    };
+
+    // Over a full-screen screen: the alert goes by its cancel action, the screen under it stays.
+    auto screenUnder = makeController("screen");
+    root->presentViewController(screenUnder, false);
+    settle();
+    screenUnder->presentViewController(alertWith(UIAlertActionStyleCancel), true);
+    settle();
+    escape();
+    EXPECT_EQ(chosen, std::vector<std::string>({"keep"}));
+    EXPECT_FALSE(screenUnder->presentedViewController());
+    EXPECT_EQ(root->presentedViewController(), screenUnder);
+    escape();
+    EXPECT_EQ(root->presentedViewController(), screenUnder) << "a screen without a cancel of its own stays";
+    screenUnder->dismissViewControllerAnimated(false);
+    settle();
+
+    // An alert whose actions are all choices stays.
+    chosen.clear();
+    root->presentViewController(alertWith(std::nullopt), true);
+    settle();
+    escape();
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_TRUE(root->presentedViewController());
+    root->dismissViewControllerAnimated(false);
+    settle();
+
+    // A popover closes as a tap outside closes it.
+    auto content = makeController("content");
+    content->setPreferredContentSize(CGSizeMake(200, 120));
+    content->setModalPresentationStyle(UIModalPresentationPopover);
+    struct KeepPopover : UIPopoverPresentationControllerDelegate {
+        UIModalPresentationStyle adaptivePresentationStyleForPresentationController(
+            const std::shared_ptr<UIPresentationController>&) override
+        {
+            return UIModalPresentationNone;
+        }
+    };
+    auto delegate = std::make_shared<KeepPopover>();
+    content->popoverPresentationController()->setDelegate(delegate);
+    content->popoverPresentationController()->setSourceView(root->view());
+    content->popoverPresentationController()->setSourceRect(CGRectMake(150, 600, 90, 40));
+    root->presentViewController(content, true);
+    settle();
+    ASSERT_EQ(root->presentedViewController(), content);
+    escape();
+    EXPECT_FALSE(root->presentedViewController());
+}
+
 } // namespace
+

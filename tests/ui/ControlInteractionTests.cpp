@@ -182,6 +182,33 @@ TEST_F(ControlTest, ScrollViewScrollsByDraggingAndStopsAtItsContentEdges)
     EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
+// A plain (vertical) wheel step over a view that only scrolls sideways scrolls it sideways, as
+// desktop toolkits do; a view that scrolls down, or both ways, takes it as it is.
+TEST_F(ControlTest, AVerticalWheelScrollsAViewThatOnlyScrollsSidewaysSideways)
+{
+    const struct {
+        const char* name;
+        CGSize content;
+        CGPoint wheel;
+        CGPoint offset;
+    } cases[] = {
+        {"sideways only, wheel down", {1000, 100}, {0, 40}, {40, 0}},
+        {"sideways only, wheel up at the start", {1000, 100}, {0, -40}, {0, 0}},
+        {"sideways only, sideways wheel", {1000, 100}, {30, 0}, {30, 0}},
+        {"down only", {300, 1000}, {0, 40}, {0, 40}},
+        {"both ways", {1000, 1000}, {0, 40}, {0, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scroll = UIView::make<UIScrollView>(CGRectMake(50, 50, 300, 100));
+        scroll->setContentSize(c.content);
+        window()->addSubview(scroll);
+        input().scroll({200, 100}, c.wheel);
+        EXPECT_EQ(scroll->contentOffset(), c.offset);
+        scroll->removeFromSuperview();
+    }
+}
+
 TEST_F(ControlTest, PinchZoomsTheZoomingViewWithinTheLimitsAndTellsTheDelegate)
 {
     auto scroll = UIView::make<UIScrollView>(CGRectMake(0, 0, 400, 400));

@@ -22,7 +22,10 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSPathUtilities.h"
 #include "kits/AlertView.h"
+#include "kits/SnapNotice.h"
+#include "ScopedEnvironment.h"
 #include "uikit/PhotoLibraryGridCell.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIEventDispatcher.h"
 #include "uikit/UIImagePickerController.h"
@@ -442,16 +445,23 @@ TEST_F(MediaFlowTest, APickOfNoUsableKindDismissesThePickerAndDoesNothingElse)
     EXPECT_TRUE(outboxStaysEmpty());
 }
 
+// By its Cancel button or by the Esc key, which is its Cancel.
 TEST_F(MediaFlowTest, CancellingThePickerDismissesIt)
 {
-    controller->presentImagePicker();
-    settle();
-    auto picker = presented<UIImagePickerController>();
-    ASSERT_TRUE(picker);
-    controller->imagePickerControllerDidCancel(picker);
-    settle();
-    EXPECT_FALSE(controller->presentedViewController());
-    EXPECT_FALSE(alert());
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Cancel");
+        controller->presentImagePicker();
+        settle();
+        auto picker = presented<UIImagePickerController>();
+        ASSERT_TRUE(picker);
+        if (byKey)
+            input().pressKey(UIKeyboardHIDUsageKeyboardEscape);
+        else
+            ASSERT_TRUE(input().tapView(input().findViewWithText("Cancel")));
+        settle();
+        EXPECT_FALSE(controller->presentedViewController());
+        EXPECT_FALSE(alert());
+    }
 }
 
 // The 60-second rule, with movies exactly as long as the container says.
@@ -541,17 +551,75 @@ TEST_F(MediaFlowTest, AChosenPartOfALongVideoIsCutAndSentOnTheMainQueueEvenWitho
     EXPECT_EQ(frames.back().index, 299);
 }
 
+// A tap outside, or the Esc key, which does what a tap outside does.
 TEST_F(MediaFlowTest, ATapOutsideTheChooserClosesItAndCutsNothing)
 {
     const std::string path = makeMovie("long.mp4", 150, 1);
-    controller->presentPartChooser(NSURL::fileURLWithPath(path), 150);
-    settle();
-    ASSERT_TRUE(presented<ArrayChoiceTableViewController>());
-    input().tap(CGPointMake(195, 150));
-    settle();
-    EXPECT_FALSE(controller->presentedViewController());
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "tap outside");
+        controller->presentPartChooser(NSURL::fileURLWithPath(path), 150);
+        settle();
+        ASSERT_TRUE(presented<ArrayChoiceTableViewController>());
+        if (byKey)
+            input().pressKey(UIKeyboardHIDUsageKeyboardEscape);
+        else
+            input().tap(CGPointMake(195, 150));
+        settle();
+        EXPECT_FALSE(controller->presentedViewController());
+    }
     EXPECT_TRUE(outboxStaysEmpty());
     EXPECT_FALSE(fs::exists(documents() + "/output")) << "no cut was started";
+}
+
+// What the user sees of a hand-off: a notice at the foot of the screen naming the file, which
+// opens the Outbox folder (and only that) when tapped, and goes away by itself otherwise. A
+// hand-off command that does not start leaves the file in the Outbox, and the notice says so.
+TEST_F(MediaFlowTest, AHandOffShowsANoticeNamingTheFileThatOpensTheOutbox)
+{
+    // The desktop's opener: one that writes down what it was asked to open.
+    const std::string opened = AppTestEnvironment::root() + "/opened.txt";
+    const std::string opener = AppTestEnvironment::root() + "/opener";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    fs::remove(opened);
+    UIApplication::setURLOpener(opener);
+    auto openedText = [&] {
+        std::ifstream in(opened);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto noticeShown = [&] { return input().findViewOfClass<SnapNotice>(); };
+
+    const std::string clip = makeMovie("clip.mp4", 10, 1);
+    MainViewController::shareCutVideo(NSURL::fileURLWithPath(clip), controller);
+    ASSERT_TRUE(runUntil([&] { return noticeShown() != nullptr; })) << "no notice";
+    auto notice = noticeShown();
+    ASSERT_EQ(outbox(".mp4").size(), 1u);
+    const std::string file = outbox(".mp4").front();
+    EXPECT_EQ(notice->titleLabel()->text(), "Video handed on");
+    EXPECT_EQ(notice->detailLabel()->text(), fs::path(file).filename().string());
+    EXPECT_TRUE(input().findViewWithText("Tap to open the Outbox folder."));
+    const CGRect card = notice->frame();
+    EXPECT_GT(CGRectGetMinY(card), CGRectGetMaxY(media->frame())) << "at the foot, clear of the media button";
+    EXPECT_LE(CGRectGetMaxY(card), window()->bounds().size.height - window()->safeAreaInsets().bottom);
+
+    ASSERT_TRUE(input().tapView(notice));
+    ASSERT_TRUE(runUntil([&] { return !openedText().empty(); }, 20));
+    EXPECT_EQ(openedText(), fs::canonical(fs::path(file).parent_path()).string() + "\n");
+    settle();
+    EXPECT_FALSE(noticeShown()) << "a tapped notice goes";
+
+    // Untouched, it goes by itself; the command that does not start is named.
+    {
+        ScopedEnvironment command("ZYM_SHARE_COMMAND", "/nonexistent/send-it");
+        MainViewController::shareCutVideo(NSURL::fileURLWithPath(clip), controller);
+        ASSERT_TRUE(runUntil([&] { return noticeShown() != nullptr; })) << "no notice";
+    }
+    EXPECT_EQ(noticeShown()->titleLabel()->text(), "Video left in the Outbox");
+    screen().runForSeconds(SnapNotice::shownSeconds - 0.5);
+    EXPECT_TRUE(noticeShown());
+    screen().runForSeconds(1.0);
+    EXPECT_FALSE(noticeShown());
+    UIApplication::setURLOpener("");
 }
 
 TEST_F(MediaFlowTest, TheChooserOffersCeilOfTheMinutesAndNothingForAnAbsurdLength)

@@ -2,6 +2,7 @@
 // the intro's start state, its chain and its end, taps during the intro, the settings alert, the
 // banner collapse after the tracking answer, and the screen's small answers.
 
+#include "Alert.h"
 #include "AppTestEnvironment.h"
 #include "MainViewController.h"
 
@@ -159,6 +160,28 @@ TEST_F(MainScreenTest, TheSettingsButtonShowsTheSettingsAlert)
     EXPECT_TRUE(alert->isShowing());
     EXPECT_EQ(alert->titleLabel()->text(), "Settings");
     EXPECT_EQ(alert->subtitleLabel()->text().value_or("").rfind("\xF0\x9F\x93\xAA ", 0), 0u);
+}
+
+// Esc is an alert's cancel where it has one: the settings alert's Close button; the no-internet
+// alert has none (only its button closes it), so Esc leaves it.
+TEST_F(MainScreenTest, EscClosesTheSettingsAlertButNotTheNoInternetAlert)
+{
+    show();
+    screen->runForSeconds(2);
+    ASSERT_TRUE(input->tapView(controller->settings.lock()));
+    screen->runForSeconds(1);
+    ASSERT_TRUE(input->findViewOfClass<AlertView>());
+    input->pressKey(UIKeyboardHIDUsageKeyboardEscape);
+    screen->runForSeconds(1);
+    EXPECT_FALSE(input->findViewOfClass<AlertView>());
+
+    Alert::showNoInternet();
+    screen->runForSeconds(1);
+    input->pressKey(UIKeyboardHIDUsageKeyboardEscape);
+    screen->runForSeconds(1);
+    auto alert = input->findViewOfClass<AlertView>();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isShowing());
 }
 
 TEST_F(MainScreenTest, TheBannerSlotCollapsesOnceTheTrackingAnswerArrives)
