@@ -195,9 +195,11 @@ TEST(AppStart, TheFirstFrameShownHasTheIntroAtItsStartHoweverLongTheWindowTookTo
             window->renderFrame();
             EXPECT_EQ(zym->presentationTransform().ty, -250);
             EXPECT_EQ(editor->presentationTransform().ty, -250);
-            // Where "Zym" comes to rest there is nothing of it yet.
+            // Where "Zym" comes to rest (its box in the window, the transform aside) there is
+            // nothing of it yet.
             const auto shot = window->renderer().snapshot();
-            const CGRect rest = zym->frame();
+            const CGPoint origin = zym->superview()->convertPointToView(zym->frame().origin, nullptr);
+            const CGRect rest = {origin, zym->bounds().size};
             int ink = 0;
             for (int y = int(CGRectGetMinY(rest)); shot && y < int(CGRectGetMaxY(rest)); ++y)
                 for (int x = int(CGRectGetMinX(rest)); x < int(CGRectGetMaxX(rest)); ++x)
