@@ -27,6 +27,8 @@ enum class NSRunLoopFrameStage : int {
     Layout = 1,
     Display = 2,
     Present = 3,
+    // The frame is on screen: what it showed for the first time starts from here.
+    Presented = 4,
 };
 
 class NSRunLoop {

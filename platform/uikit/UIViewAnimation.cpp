@@ -29,9 +29,10 @@ struct Track {
 
 struct Animation {
     UIViewAnimation::Timing timing;
-    // Media time the motion starts (after the delay). Set by the first frame that shows the
-    // animation, as on the phone, where an animation begins at the commit that first draws it:
-    // work between the call and that frame (a window still opening) takes none of its time.
+    // Media time the motion starts (after the delay). Set once the first frame that shows the
+    // animation (at its start) is on screen, as on the phone, where an animation begins at the
+    // commit that first draws it: the time before that frame (a window still opening) and the
+    // time that frame takes to draw are none of the animation's.
     double start = 0;
     bool started = false;
     std::vector<Track> tracks;
@@ -50,6 +51,7 @@ struct State {
     std::vector<std::shared_ptr<Animation>> running;
     std::vector<std::vector<Recorded>*> recording; // innermost block last
     DisplayLinkPtr link;
+    uint64_t presentedObserver = 0;
 };
 
 State& state()
@@ -363,6 +365,18 @@ void UIViewAnimation::animate(const Timing& given, const std::function<void()>& 
     s.running.push_back(anim);
     if (!s.link)
         s.link = DisplayLink::displayLinkWithBlock([](const DisplayLinkPtr& link) { step(link->timestamp()); });
+    if (!s.presentedObserver) {
+        s.presentedObserver = NSRunLoop::mainRunLoop()->addFrameObserver(NSRunLoopFrameStage::Presented, [](double) {
+            // Every animation not started yet was drawn at its start by the frame now on screen.
+            const double now = CACurrentMediaTime();
+            for (const auto& anim : state().running) {
+                if (!anim->started) {
+                    anim->start = now + anim->timing.delay;
+                    anim->started = true;
+                }
+            }
+        });
+    }
     if (s.link)
         s.link->setPaused(false);
 }
@@ -374,11 +388,8 @@ void UIViewAnimation::step(double now)
     const auto running = s.running; // completions may start new animations
     for (const auto& anim : running) {
         const Timing& timing = anim->timing;
-        if (!anim->started) {
-            anim->start = now + timing.delay;
-            anim->started = true;
-        }
-        const double elapsed = now - anim->start;
+        // One not yet on screen shows its start.
+        const double elapsed = anim->started ? now - anim->start : 0;
         const bool done = elapsed >= timing.duration;
         double p = 0;
         if (elapsed > 0) {
@@ -414,13 +425,6 @@ void UIViewAnimation::step(double now)
     for (const auto& anim : ended) {
         if (anim->completion)
             anim->completion(!anim->cut);
-    }
-    // What the completions started is drawn first by this same frame.
-    for (const auto& anim : s.running) {
-        if (!anim->started) {
-            anim->start = now + anim->timing.delay;
-            anim->started = true;
-        }
     }
 }
 

@@ -29,9 +29,9 @@ public:
     };
 
     // Runs `animations` recording its changes and starts them with `timing`. Their time starts
-    // with the first frame that shows them (the first step() after this call, or the step whose
-    // completion made the call), not at the call: a program whose window takes a second to open
-    // still shows the whole animation. Non-finite or negative durations and delays count as zero.
+    // once the first frame that shows them (at their start) is on screen, not at the call: a
+    // program whose window takes a second to open, or whose first frame is slow to draw, still
+    // shows the whole animation. Non-finite or negative durations and delays count as zero.
     static void animate(const Timing& timing, const std::function<void()>& animations,
                         std::function<void(bool)> completion);
 

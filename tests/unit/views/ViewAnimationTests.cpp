@@ -1,5 +1,6 @@
 #include "backends/headless/HeadlessScreen.h"
 #include "foundation/MediaClock.h"
+#include "foundation/NSRunLoop.h"
 #include "uikit/UIViewAnimation.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,14 +71,22 @@ TEST_F(ViewAnimationTest, ReachesItsEndAtItsDurationAndChains)
     EXPECT_EQ(screen.framesRendered(), frames);
 }
 
-// Work between the call and the first frame that shows the animation (a window still opening)
-// takes none of its time.
+// The time between the call and the first frame that shows the animation (a window still
+// opening), and the time that frame takes to draw, are none of the animation's.
 TEST_F(ViewAnimationTest, ItsTimeStartsWithTheFirstFrameThatShowsIt)
 {
     bool done = false;
     UIView::animateWithDuration(1.0, [&] { view->setAlpha(0); }, [&](bool) { done = true; });
     MediaClock::advance(1.5);
+    // The first frame takes half a second to draw (a software renderer's first full paint).
+    bool slow = true;
+    const auto& loop = NSRunLoop::mainRunLoop();
+    const uint64_t paint = loop->addFrameObserver(NSRunLoopFrameStage::Display, [&](double) {
+        if (std::exchange(slow, false))
+            MediaClock::advance(0.5);
+    });
     screen.runUntilIdle();
+    loop->removeFrameObserver(paint);
     EXPECT_EQ(view->presentationAlpha(), 1) << "the first frame shows the start";
     EXPECT_FALSE(done);
 
