@@ -100,6 +100,16 @@ Box changedArea(const CGImageRef& before, const CGImageRef& after)
     return box;
 }
 
+// Whether every pixel of `box` is white: a notice there has gone, not only faded a little.
+bool isWhite(const CGImageRef& image, const Box& box)
+{
+    for (int y = box.y0; y <= box.y1; ++y)
+        for (int x = box.x0; x <= box.x1; ++x)
+            if (!isNear(image, x, y, RGB{255, 255, 255}, 24))
+                return false;
+    return true;
+}
+
 // Finished files of the hand-off folder with `extension` (a file being written has a hidden name).
 std::vector<std::string> outbox(const std::string& folder, const std::string& extension)
 {
@@ -321,7 +331,7 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
     // The main screen as it is again, the notice gone, to tell the chooser from it later.
     const CGImageRef mainAgain = captureWhen("photo_sent", [&](const CGImageRef& image) {
         button = findColour(image, kMediaYellow, kHeight / 2);
-        return !button.empty() && findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
+        return !button.empty() && isWhite(image, notice);
     });
     ASSERT_TRUE(mainAgain) << "the main screen did not come back";
 
@@ -346,11 +356,11 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
         << "no cut video was handed off; " << app.errorOutput();
     // Its notice goes away by itself.
     ASSERT_TRUE(captureWhen("video_notice", [&](const CGImageRef& image) {
-        return !findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
+        notice = findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000);
+        return !notice.empty();
     })) << "no notice of the hand-off";
-    ASSERT_TRUE(captureWhen("video_sent", [&](const CGImageRef& image) {
-        return findColour(image, kNotice, kHeight * 3 / 4, kHeight, 2000).empty();
-    }, 15)) << "the notice stayed";
+    ASSERT_TRUE(captureWhen("video_sent", [&](const CGImageRef& image) { return isWhite(image, notice); }, 15))
+        << "the notice stayed";
     const std::string cut = outbox(handOff, ".mp4").front();
     const Probe probe = ffprobe(cut);
     ASSERT_TRUE(probe.ok) << probe.error;
