@@ -11,7 +11,9 @@
 // Beside them, with libvips on the same pixels in memory: the cut of the left half, and a
 // quarter turn (each written out to memory, as ours are).
 //
-//   build/bench/crop/bench_crop [repetitions]
+//   build/bench/crop/bench_crop [repetitions] [done|tap|touch|vips]
+//
+// A section name runs that section only.
 
 #include "QPPhotoEditorSDK/QPPhotoEditorSDK.h"
 
@@ -149,6 +151,8 @@ private:
 int main(int argc, char** argv)
 {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto runs = [&](const char* section) { return only.empty() || only == section; };
     Bench bench;
     const UIImagePtr photo = makePhoto();
 
@@ -156,6 +160,7 @@ int main(int argc, char** argv)
                 reps);
 
     // --- Done on the crop screen ---
+    if (runs("done")) {
     std::printf("%-44s %10s\n", "done -> editor shows the new preview", "ms");
     struct DoneCase {
         const char* name;
@@ -202,9 +207,11 @@ int main(int argc, char** argv)
                     editor->hdBitmap->CGImage()->height());
     }
 
+    }
+
     // --- Orientation taps ---
-    std::printf("\n%-44s %10s\n", "orientation tap (both pictures + frame)", "ms");
-    {
+    if (runs("tap")) {
+        std::printf("\n%-44s %10s\n", "orientation tap (both pictures + frame)", "ms");
         auto editor = bench.openEditor(photo);
         editor->qpPhotoEditorOrientation(nullptr);
         bench.settle();
@@ -224,8 +231,8 @@ int main(int argc, char** argv)
     }
 
     // --- Touch events on the crop screen ---
-    std::printf("\n%-44s %10s %10s %10s\n", "one touch event on the crop screen", "event", "frame", "total");
-    {
+    if (runs("touch")) {
+        std::printf("\n%-44s %10s %10s %10s\n", "one touch event on the crop screen", "event", "frame", "total");
         auto editor = bench.openEditor(photo);
         auto crop = bench.openCrop(editor, false);
         auto measure = [&](const char* name, const std::function<void(int)>& step, int steps) {
@@ -279,7 +286,7 @@ int main(int argc, char** argv)
 
 #ifdef ZYM_HAVE_VIPS
     // --- libvips on the same pixels ---
-    if (VIPS_INIT("bench_crop") == 0) {
+    if (runs("vips") && VIPS_INIT("bench_crop") == 0) {
         vips_concurrency_set(0);
         std::printf("\n%-44s %10s\n", "libvips, same pixels in memory", "ms");
         const CGImageRef pixels = photo->CGImage();

@@ -554,7 +554,11 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
         && whole(CGRectGetMaxX(covered)) && whole(CGRectGetMinY(covered)) && whole(CGRectGetMaxY(covered));
     if (direct) {
         const cairo_operator_t op = cairo_get_operator(cr);
+        // The clip in device pixels (Cairo gives it in the user space of the present matrix).
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
         cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+        cairo_restore(cr);
         direct = (op == CAIRO_OPERATOR_OVER || op == CAIRO_OPERATOR_SOURCE) && clips->status == CAIRO_STATUS_SUCCESS
             && clips->num_rectangles == 1 && clips->rectangles[0].x <= 0 && clips->rectangles[0].y <= 0
             && clips->rectangles[0].x + clips->rectangles[0].width >= double(c.width)
@@ -843,8 +847,42 @@ void CGContextClearRect(const CGContextRef& context, CGRect rect)
 {
     if (!context || !context->canDraw())
         return;
-    context->willDraw();
-    cairo_t* cr = context->cr;
+    CGContext& c = *context;
+    cairo_t* cr = c.cr;
+    // Clearing all of the pixels (nothing clipped away) leaves the context as blank as a new one,
+    // so that a picture drawn next over whole pixels is written straight in.
+    double x0, y0, x1, y1, cx0, cy0, cx1, cy1;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    addRect(cr, CGRectStandardize(rect));
+    cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    cairo_restore(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double W = double(c.width), H = double(c.height);
+    const bool axisAligned = m.xy == 0 && m.yx == 0;
+    const bool whole = axisAligned && std::min(x0, x1) <= 0 && std::min(y0, y1) <= 0 && std::max(x0, x1) >= W
+        && std::max(y0, y1) >= H && cx0 <= 0 && cy0 <= 0 && cx1 >= W && cy1 >= H;
+    if (whole && c.pixelData && !c.opaque) {
+        c.willDraw();
+        cairo_surface_flush(c.surface);
+        const size_t rowBytes = c.width * 4;
+        if (c.pixelStride == rowBytes) {
+            std::memset(c.pixelData, 0, rowBytes * c.height);
+        } else {
+            for (size_t y = 0; y < c.height; ++y)
+                std::memset(c.pixelData + y * c.pixelStride, 0, rowBytes);
+        }
+        cairo_surface_mark_dirty(c.surface);
+        c.pristine = true;
+        return;
+    }
+    c.willDraw();
     cairo_new_path(cr);
     addRect(cr, rect);
     cairo_save(cr);

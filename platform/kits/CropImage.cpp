@@ -38,6 +38,47 @@ uint32_t scaled(uint32_t pixel, uint32_t coverage)
 
 } // namespace
 
+namespace {
+
+// The part `source` (whole pixels of `image`) turned `turns` quarters counter-clockwise, drawn
+// straight from `image`: every turn lands the picture exactly on the pixel grid of a blank
+// surface, so the drawing is a move of whole pixels, and only the part's pixels move.
+CGImageRef turnedPart(const CGImageRef& image, CGRect source, int turns)
+{
+    const bool swaps = turns % 2 == 1;
+    const size_t w = size_t(source.size.width), h = size_t(source.size.height);
+    const size_t outWidth = swaps ? h : w, outHeight = swaps ? w : h;
+    CGContextRef ctx = makeContext(outWidth, outHeight);
+    if (!ctx) {
+        NSLog("CropTurnedImage: no memory for %zu x %zu pixels", outWidth, outHeight);
+        return nullptr;
+    }
+    // In the surface's y-up space, with the part's own size (w0, h0): the steps that turn a
+    // w0 x h0 picture drawn at the origin onto the surface.
+    const CGFloat pi = std::numbers::pi;
+    const CGFloat w0 = source.size.width, h0 = source.size.height;
+    if (turns == 1) {
+        CGContextTranslateCTM(ctx, h0, 0);
+        CGContextRotateCTM(ctx, pi / 2);
+    } else if (turns == 2) {
+        CGContextTranslateCTM(ctx, w0, h0);
+        CGContextRotateCTM(ctx, pi);
+    } else if (turns == 3) {
+        CGContextTranslateCTM(ctx, 0, w0);
+        CGContextRotateCTM(ctx, -pi / 2);
+    }
+    // The whole picture, placed so that the part falls on the surface (y up: the part's top row
+    // lands on the surface's top edge).
+    const CGFloat W = CGFloat(image->width()), H = CGFloat(image->height());
+    const CGFloat partBottom = H - CGRectGetMaxY(source);
+    CGContextDrawImage(ctx, CGRectMake(-source.origin.x, -partBottom, W, H), image);
+    CGImageRef turned = CGBitmapContextCreateImage(ctx);
+    CGContextRelease(ctx);
+    return turned;
+}
+
+} // namespace
+
 CGImageRef CropTurnedImage(const CGImageRef& image, int quarterTurns)
 {
     if (!image)
@@ -45,32 +86,7 @@ CGImageRef CropTurnedImage(const CGImageRef& image, int quarterTurns)
     const int turns = normalizedTurns(quarterTurns);
     if (turns == 0)
         return image;
-    const CGFloat w0 = CGFloat(image->width()), h0 = CGFloat(image->height());
-    const bool swaps = turns % 2 == 1;
-    const size_t outWidth = swaps ? image->height() : image->width();
-    const size_t outHeight = swaps ? image->width() : image->height();
-    CGContextRef ctx = makeContext(outWidth, outHeight);
-    if (!ctx) {
-        NSLog("CropTurnedImage: no memory for %zu x %zu pixels", outWidth, outHeight);
-        return nullptr;
-    }
-    // In the context's y-up space: each turn lands the picture exactly on the pixel grid, so the
-    // drawing is a move of whole pixels.
-    const CGFloat pi = std::numbers::pi;
-    if (turns == 1) {
-        CGContextTranslateCTM(ctx, h0, 0);
-        CGContextRotateCTM(ctx, pi / 2);
-    } else if (turns == 2) {
-        CGContextTranslateCTM(ctx, w0, h0);
-        CGContextRotateCTM(ctx, pi);
-    } else {
-        CGContextTranslateCTM(ctx, 0, w0);
-        CGContextRotateCTM(ctx, -pi / 2);
-    }
-    CGContextDrawImage(ctx, CGRectMake(0, 0, w0, h0), image);
-    CGImageRef turned = CGBitmapContextCreateImage(ctx);
-    CGContextRelease(ctx);
-    return turned;
+    return turnedPart(image, CGRectMake(0, 0, CGFloat(image->width()), CGFloat(image->height())), turns);
 }
 
 CGImageRef CropCutImage(const CGImageRef& upright, CGRect rect, int quarterTurns, bool circular)
@@ -102,8 +118,7 @@ CGImageRef CropCutImage(const CGImageRef& upright, CGRect rect, int quarterTurns
             return upright;
         return CGImageCreateWithImageInRect(upright, source);
     }
-    CGImageRef cut = CGImageCreateWithImageInRect(upright, source);
-    CGImageRef turned = CropTurnedImage(cut, turns);
+    CGImageRef turned = turnedPart(upright, source, turns);
     if (!circular || !turned)
         return turned;
     return CropCircleImage(turned, 0, 0, std::min(turned->width(), turned->height()));

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cairo.h>
 #include "kits/CropView.h"
 
 #include "foundation/MediaClock.h"
@@ -69,11 +72,25 @@ protected:
             return;
         const CGAffineTransform ctm = CGContextGetCTM(ctx);
         const CGFloat scale = std::max(std::hypot(ctm.a, ctm.b), std::hypot(ctm.c, ctm.d));
-        CGImageRef level = pyramid->levelFor(m_turns, m_frame.size.width * scale, m_frame.size.height * scale);
+        if (!(scale > 0))
+            return;
+        // On whole device pixels (a shift of under a pixel nobody sees), a downscale is written
+        // straight into the store.
+        auto snap = [scale](CGFloat v) { return std::round(v * scale) / scale; };
+        const CGFloat x0 = snap(CGRectGetMinX(m_frame)), x1 = snap(CGRectGetMaxX(m_frame));
+        const CGFloat y0 = snap(CGRectGetMinY(m_frame)), y1 = snap(CGRectGetMaxY(m_frame));
+        if (!(x1 > x0) || !(y1 > y0))
+            return;
+        const CGRect frame = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+        CGImageRef level = pyramid->levelFor(m_turns, frame.size.width * scale, frame.size.height * scale);
         if (!level)
             return;
-        CGContextSetInterpolationQuality(ctx, kCGInterpolationHigh);
-        UIImage::imageWithCGImage(level)->drawInRect(m_frame);
+        // Area averaging where the copy has more pixels than the screen; past the picture's own
+        // pixels, plain bilinear.
+        const bool enlarged = CGFloat(level->width()) < frame.size.width * scale;
+        CGContextSetInterpolationQuality(ctx, enlarged ? kCGInterpolationLow : kCGInterpolationHigh);
+        if (getenv("DBG_PTR")) { cairo_surface_t* t = cairo_get_target(CGContextGetCairo(ctx)); fprintf(stderr, "PTR level %p..%p backing %p..%p\n", (void*)level->data(), (void*)(level->data() + level->bytesPerRow()*level->height()), (void*)cairo_image_surface_get_data(t), (void*)(cairo_image_surface_get_data(t) + cairo_image_surface_get_stride(t)*cairo_image_surface_get_height(t))); }
+        UIImage::imageWithCGImage(level)->drawInRect(frame);
     }
 
 private:

@@ -689,13 +689,9 @@ bool UIView::updateBackingStore(CGFloat scale)
         if (!rs.backing)
             return false;
     } else {
-        cairo_t* cr = CGContextGetCairo(rs.backing);
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_reset_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_restore(cr);
+        // Through Core Graphics, so the store counts as blank again: a picture that drawRect then
+        // draws over whole pixels is written straight in.
+        CGContextClearRect(rs.backing, CGRectMake(-1, -1, size.width + 2, size.height + 2));
     }
     rs.contentDirty = false;
     UIGraphicsPushContext(rs.backing);

@@ -181,6 +181,49 @@ TEST(CGContextDrawImage, DownscaleWeighsTheAreaEachPixelCovers)
     EXPECT_EQ(out->pixelAt(1, 0), (RGBA{85, 85, 85, 255}));
 }
 
+TEST(CGContextDrawImage, AClipHoldsUnderAScaledTransformOnABlankContext)
+{
+    // A blank context may have a picture written straight in, but only where no clip is in the
+    // way: scaled by a half, a 100-unit clip is 50 device pixels, though in user units it would
+    // span the whole context.
+    CGImageRef image = makeImage(200, 200, [](size_t, size_t) { return RGBA{255, 0, 0, 255}; });
+    for (CGInterpolationQuality quality : {kCGInterpolationHigh, kCGInterpolationNone}) {
+        CGContextRef context = makeBitmapContext(100, 100);
+        CGContextSetInterpolationQuality(context, quality);
+        CGContextScaleCTM(context, 0.5, 0.5);
+        CGContextClipToRect(context, CGRectMake(0, 0, 100, 100));
+        CGContextDrawImage(context, CGRectMake(0, 0, 200, 200), image);
+        CGImageRef out = CGBitmapContextCreateImage(context);
+        // y up: the clip is the lower left quarter.
+        EXPECT_EQ(out->pixelAt(25, 75).a, 255) << "quality " << quality;
+        EXPECT_EQ(out->pixelAt(75, 75).a, 0) << "quality " << quality;
+        EXPECT_EQ(out->pixelAt(25, 25).a, 0) << "quality " << quality;
+    }
+}
+
+TEST(CGContextClearRect, ClearingEverythingDrawsAsOnANewContextAndAPartStaysAPart)
+{
+    CGImageRef image = makeImage(40, 20, fixturePixel);
+    CGContextRef fresh = CGContextCreateImageContext(CGSizeMake(20, 10), 2, false);
+    CGContextDrawImage(fresh, CGRectMake(0, 0, 10, 5), image);
+    // Painted, then cleared whole (the rectangle may overhang), then drawn the same way.
+    CGContextRef reused = CGContextCreateImageContext(CGSizeMake(20, 10), 2, false);
+    CGContextSetRGBFillColor(reused, 0, 1, 0, 1);
+    CGContextFillRect(reused, CGRectMake(0, 0, 20, 10));
+    CGContextClearRect(reused, CGRectMake(-1, -1, 22, 12));
+    CGContextDrawImage(reused, CGRectMake(0, 0, 10, 5), image);
+    EXPECT_EQ(bytesOf(CGBitmapContextCreateImage(reused)), bytesOf(CGBitmapContextCreateImage(fresh)));
+
+    // A part cleared leaves the rest painted.
+    CGContextRef partly = CGContextCreateImageContext(CGSizeMake(20, 10), 1, false);
+    CGContextSetRGBFillColor(partly, 0, 1, 0, 1);
+    CGContextFillRect(partly, CGRectMake(0, 0, 20, 10));
+    CGContextClearRect(partly, CGRectMake(0, 0, 10, 10));
+    CGImageRef out = CGBitmapContextCreateImage(partly);
+    EXPECT_EQ(out->pixelAt(5, 5).a, 0);
+    EXPECT_EQ(out->pixelAt(15, 5), (RGBA{0, 255, 0, 255}));
+}
+
 TEST(CGContextStroke, RoundCapDotAndClearBlendMode)
 {
     // A zero-length segment: a round cap draws a dot of the line's width, a butt cap nothing.
