@@ -19,6 +19,10 @@ int main(int argc, char* argv[])
     // --photo-library <folder> picks the picker's folder; UIApplicationMain reads --screen itself.
     if (!PhotoLibrary::readProgramOptions(argc, argv))
         return 1;
+    // Without a display there is nothing to show: said before anything starts (no update check,
+    // no folder emptied).
+    if (!SDLWindowBackend::openDisplay("Zym-Editor"))
+        return 1;
     ZymEditorRegisterClasses();
     UIApplication::setBackend([](const std::shared_ptr<UIWindow>& window) { return SDLWindowBackend::run(window, "Zym-Editor"); });
     UIApplicationMain(argc, argv, std::nullopt, NSStringFromClass<AppDelegate>());

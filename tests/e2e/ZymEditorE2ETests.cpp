@@ -376,11 +376,14 @@ TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
 }
 
 // The program as a user starts it without a display (no driver named): one line, status 1, at
-// once, with no window opened anywhere.
+// once, before anything starts (no update check prints, no folder of its own is emptied).
 TEST(ZymEditorWithoutDisplay, SaysSoInOneLineAndExitsWithStatusOne)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
+    const std::string kept = folder.path() + "/data/Zym-Editor/Documents/kept.txt";
+    fs::create_directories(fs::path(kept).parent_path());
+    std::ofstream(kept) << "kept";
     for (const char* display : {"DISPLAY", "DISPLAY=:64999"}) {
         SCOPED_TRACE(display);
         E2EProcess app;
@@ -388,12 +391,14 @@ TEST(ZymEditorWithoutDisplay, SaysSoInOneLineAndExitsWithStatusOne)
         env.insert(env.end(), {display, "XDG_DATA_HOME=" + folder.path() + "/data", "TMPDIR=" + folder.path(),
                                "ZYM_PHOTO_LIBRARY=" + folder.path(), kNoLeakChecker});
         ASSERT_TRUE(app.start({kApp}, env));
+        EXPECT_EQ(app.readLine(60), std::nullopt) << "nothing on standard output";
         const auto code = app.wait(60);
         ASSERT_TRUE(code.has_value()) << "the program ran on without a display";
         EXPECT_EQ(*code, 1);
         const std::string err = app.errorOutput();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(err.rfind(kTitle + ": no display available (", 0), 0u) << err;
+        EXPECT_TRUE(fs::exists(kept)) << "the Documents folder was emptied";
     }
 }
 

@@ -146,6 +146,7 @@ struct Session {
 };
 
 bool g_running = false;
+bool g_videoOpen = false; // by openDisplay(), for the next run()
 
 bool isSet(const char* variable)
 {
@@ -251,6 +252,24 @@ int runSession(Session& s, const std::string& title)
 
 } // namespace
 
+bool SDLWindowBackend::openDisplay(const std::string& title)
+{
+    if (!NSRunLoop::isMainThread()) {
+        NSLog("SDLWindowBackend: openDisplay() must be called on the main thread");
+        return false;
+    }
+    if (g_videoOpen || g_running)
+        return true;
+    setHints(title);
+    if (const auto cause = startVideo()) {
+        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), cause->c_str());
+        SDL_Quit();
+        return false;
+    }
+    g_videoOpen = true;
+    return true;
+}
+
 int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::string& title)
 {
     if (!NSRunLoop::isMainThread()) {
@@ -265,6 +284,10 @@ int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::st
     s.window = window ? window : UIWindow::keyWindow();
     if (!s.window) {
         std::fprintf(stderr, "%s: there is no window to show\n", title.c_str());
+        if (g_videoOpen) {
+            SDL_Quit();
+            g_videoOpen = false;
+        }
         return 1;
     }
 
@@ -272,12 +295,9 @@ int SDLWindowBackend::run(const std::shared_ptr<UIWindow>& window, const std::st
     if (!s.window->isKeyWindow() || s.window->isHidden())
         s.window->makeKeyAndVisible();
 
-    setHints(title);
-    if (const auto cause = startVideo()) {
-        std::fprintf(stderr, "%s: no display available (%s)\n", title.c_str(), cause->c_str());
-        SDL_Quit();
+    if (!openDisplay(title))
         return 1;
-    }
+    g_videoOpen = false;
     g_running = true;
     const int code = runSession(s, title);
 

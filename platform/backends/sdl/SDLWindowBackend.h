@@ -19,4 +19,9 @@ public:
     // window cannot be opened (said in one line on standard error). Main thread only, and one at
     // a time.
     static int run(const std::shared_ptr<UIWindow>& window, const std::string& title);
+
+    // Opens the display ahead of run(), so that a program without one can say so (the same one
+    // line as run()) and end before it starts anything else. False then. run() uses the display
+    // opened here. Main thread only.
+    static bool openDisplay(const std::string& title);
 };
