@@ -467,7 +467,9 @@ TEST_F(StickerTools, ApplyBakesAtTheScreensScaleEvenWithEveryStickerDeletedAndCu
 TEST_F(StickerTools, AUsersStickersAreBakedWhereTheyWereOnScreen)
 {
     startScreen(CGSizeMake(390, 844), 2);
-    open(gradientPicture(2400, 1800));
+    // Larger than its 702-pixel-wide preview on this screen.
+    const UIImagePtr original = gradientPicture(1600, 1200);
+    open(original);
     const CGRect area = pictureOnScreen();
 
     // --- Two image stickers: a heart moved left, resized and turned; sunglasses moved right. ---
@@ -506,11 +508,10 @@ TEST_F(StickerTools, AUsersStickersAreBakedWhereTheyWereOnScreen)
 
     tapTopBar(20);
     EXPECT_TRUE(stickers().empty());
-    EXPECT_EQ(editor->hdBitmap->size(), CGSizeMake(2400, 1800));
+    EXPECT_EQ(editor->hdBitmap->size(), CGSizeMake(1600, 1200));
     EXPECT_LT(meanDifference(points, onScreen, editor->preview), 12);
     EXPECT_LT(meanDifference(points, onScreen, editor->hdBitmap), 16);
     // The picture where the stickers were not is still the picture.
-    const UIImagePtr original = gradientPicture(2400, 1800);
     const CGPoint clear = CGPointMake(area.origin.x + 12, area.origin.y + 12);
     EXPECT_LE(channelDistance(imagePixel(editor->hdBitmap, area, clear), imagePixel(original, area, clear)), 4);
 
@@ -537,7 +538,7 @@ TEST_F(StickerTools, AUsersStickersAreBakedWhereTheyWereOnScreen)
     // Finished: the host gets the full-resolution picture with everything in it.
     tapTopBar(20);
     ASSERT_TRUE(host->image);
-    EXPECT_EQ(host->image->size(), CGSizeMake(2400, 1800));
+    EXPECT_EQ(host->image->size(), CGSizeMake(1600, 1200));
     EXPECT_LT(meanDifference(points, onScreen, host->image), 16);
     EXPECT_LT(meanDifference(textPoints, textOnScreen, host->image), 16);
     // Red text in the text's box, and no more red than the heart brought where it started.
