@@ -341,6 +341,41 @@ TEST_F(EditorShapeTools, TheOrientationBarSpreadsFourButtonsOverTheScreenWidth)
     }
 }
 
+TEST_F(EditorShapeTools, TheOrientationBarShowsItsFourIconsOnATallAndASmallPhone)
+{
+    struct Case {
+        const char* file;
+        CGSize size;
+        CGFloat scale;
+    };
+    const Case cases[] = {
+        {"editor_orientation_390x844", CGSizeMake(390, 844), 3},
+        {"editor_orientation_375x667", CGSizeMake(375, 667), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        startScreen(c.size, c.scale);
+        present(codedPicture(1600, 1200));
+        tapTool(TOOL_ORIENTATION);
+        tap(barView(1));
+        screen().runUntilIdle();
+        auto shot = screen().screenshot();
+        ASSERT_TRUE(shot);
+        // Each button shows its white icon on the bar.
+        for (const UIViewPtr& button : editor->qpBottomContentView.lock()->subviews()) {
+            const CGPoint origin = button->convertPointToView(CGPointZero, nullptr);
+            int light = 0;
+            for (CGFloat y = origin.y; y < origin.y + 60; y += 1 / c.scale)
+                for (CGFloat x = origin.x; x < origin.x + 60; x += 1 / c.scale) {
+                    const auto p = shot->pixelAt(size_t(x * c.scale), size_t(y * c.scale));
+                    light += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+                }
+            EXPECT_GT(light, 100) << "button " << button->tag();
+        }
+        EXPECT_TRUE(screen().writePNG(std::string(ZYM_TEST_OUTPUT_DIR) + "/" + c.file + ".png"));
+    }
+}
+
 TEST_F(EditorShapeTools, OrientationTapsTurnBothPicturesAndOnlyApplyKeepsThem)
 {
     struct Case {
