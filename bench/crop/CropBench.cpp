@@ -6,7 +6,9 @@
 //   tap       one orientation tap: the full-resolution copy and the shown picture turned or
 //             mirrored, and the frame that shows it
 //   drag      one touch event of a finger dragging the crop box's right edge, and of two fingers
-//             pinching the picture, split into handling the event and painting the frame after it
+//             pinching the picture, split into handling the event and painting the frame after it,
+//             with the processor time all threads spent on it (which a busy machine does not
+//             inflate as it does the wall-clock times)
 //
 // Beside them, with libvips on the same pixels in memory: the cut of the left half, and a
 // quarter turn (each written out to memory, as ours are).
@@ -37,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +54,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread), in ms: what an event costs however busy
+// the machine is.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Stats {
@@ -232,12 +244,14 @@ int main(int argc, char** argv)
 
     // --- Touch events on the crop screen ---
     if (runs("touch")) {
-        std::printf("\n%-44s %10s %10s %10s\n", "one touch event on the crop screen", "event", "frame", "total");
+        std::printf("\n%-44s %10s %10s %10s %10s\n", "one touch event on the crop screen", "event", "frame", "total",
+                    "cpu");
         auto editor = bench.openEditor(photo);
         auto crop = bench.openCrop(editor, false);
         auto measure = [&](const char* name, const std::function<void(int)>& step, int steps) {
-            std::vector<double> events, frames, totals;
+            std::vector<double> events, frames, totals, cpus;
             for (int i = 0; i < steps; ++i) {
+                const double cpu = processCpuMs();
                 const auto start = Clock::now();
                 step(i);
                 const double event = msSince(start);
@@ -247,10 +261,11 @@ int main(int argc, char** argv)
                 events.push_back(event);
                 frames.push_back(frame);
                 totals.push_back(event + frame);
+                cpus.push_back(processCpuMs() - cpu);
             }
-            const Stats e = stats(events), f = stats(frames), t = stats(totals);
-            std::printf("  %-42s %10.2f %10.2f %10.2f   median\n", name, e.median, f.median, t.median);
-            std::printf("  %-42s %10.2f %10.2f %10.2f   95th percentile\n", "", e.p95, f.p95, t.p95);
+            const Stats e = stats(events), f = stats(frames), t = stats(totals), u = stats(cpus);
+            std::printf("  %-42s %10.2f %10.2f %10.2f %10.2f   median\n", name, e.median, f.median, t.median, u.median);
+            std::printf("  %-42s %10.2f %10.2f %10.2f %10.2f   95th percentile\n", "", e.p95, f.p95, t.p95, u.p95);
         };
 
         // The box's right edge, dragged in by a finger, 2 points an event.

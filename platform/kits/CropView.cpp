@@ -133,7 +133,9 @@ CropView::~CropView()
 void CropView::initWithFrame(CGRect frame)
 {
     UIView::initWithFrame(frame);
-    setBackgroundColor(UIColor::blackColor());
+    // Transparent: the screen under it is black already, and every frame of a zoom repaints the
+    // whole canvas, so one full-screen fill less is a fair part of a frame.
+    setOpaque(false);
     setClipsToBounds(true);
 
     m_canvas = UIView::make<CropCanvasView>(bounds());
