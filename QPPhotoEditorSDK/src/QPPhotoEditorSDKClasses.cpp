@@ -1,12 +1,16 @@
 #include "QPPhotoEditorSDKClasses.h"
 
+#include "QPDrawViewController.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorViewController.h"
+
+#include "foundation/NSLog.h"
 
 #include "uikit/ClassRegistry.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIScrollView.h"
+#include "uikit/UISlider.h"
 #include "uikit/UIStackView.h"
 
 #include <mutex>
@@ -41,5 +45,33 @@ void QPPhotoEditorSDKRegisterClasses()
             .action("qpPhotoEditorDraw:", &Editor::qpPhotoEditorDraw)
             .action("qpPhotoEditorSticker:", &Editor::qpPhotoEditorSticker)
             .action("qpPhotoEditorStickerText:", &Editor::qpPhotoEditorStickerText);
+        using Draw = QPDrawViewController;
+        ClassRegistry::shared()
+            .registerClass<Draw, UIViewController>("QPDrawViewController")
+            .outlet("drawTitleView", &Draw::drawTitleView)
+            .outlet("drawCancelBtn", &Draw::drawCancelBtn)
+            .outlet("drawApplyBtn", &Draw::drawApplyBtn)
+            .outlet("drawScrollView", &Draw::drawScrollView)
+            .outlet("imageView", &Draw::imageView)
+            .outlet("lineWidthSlider", &Draw::lineWidthSlider)
+            .outlet("drawBottomScrollView", &Draw::drawBottomScrollView)
+            .outlet("drawColorContentView", &Draw::drawColorContentView)
+            .action("qpDrawCancel:", &Draw::qpDrawCancel)
+            .action("qpDrawApply:", &Draw::qpDrawApply);
     });
+}
+
+NSBundlePtr QPPhotoEditorSDKResourceBundle()
+{
+    static const char* const kResourceBundleName = "QPPhotoEditorSDKResourceBundle";
+    // The shared library's folder, or the program's main bundle when the library is linked in.
+    NSBundlePtr library = NSBundle::bundleForAddress(reinterpret_cast<const void*>(&QPPhotoEditorSDKRegisterClasses));
+    if (!library)
+        return nullptr;
+    NSURLPtr url = library->URLForResource(kResourceBundleName, "bundle");
+    if (!url) {
+        NSLog("QPPhotoEditorSDK: no %s.bundle in %s", kResourceBundleName, library->bundlePath().c_str());
+        return nullptr;
+    }
+    return NSBundle::bundleWithURL(url);
 }

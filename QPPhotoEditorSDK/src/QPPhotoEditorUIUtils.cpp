@@ -1,5 +1,6 @@
 #include "QPPhotoEditorUIUtils.h"
 
+#include "QPDrawViewController.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorViewController.h"
 #include "QPPhotoEditorThemeManager.h"
 #include "foundation/NSLog.h"
@@ -9,6 +10,7 @@
 #include "uikit/UILabel.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIScrollView.h"
+#include "uikit/UISlider.h"
 #include "uikit/UIStackView.h"
 #include "uikit/UIWindow.h"
 
@@ -223,6 +225,35 @@ void QPPhotoEditorUIUtils::updateMainUserInterface(const std::shared_ptr<QPPhoto
         setButtonImage(topBar, 10, theme->cancelIcon());
         setButtonImage(topBar, 20, theme->applyIcon());
     }
+}
+
+void QPPhotoEditorUIUtils::updateDrawUserInterface(const std::shared_ptr<QPDrawViewController>& drawScreen)
+{
+    if (!drawScreen) {
+        NSLog("QPPhotoEditorUIUtils: no drawing screen to apply the theme to");
+        return;
+    }
+    const auto theme = QPPhotoEditorThemeManager::sharedThemeManager();
+    const UIColorPtr headerColor = theme->headerColor();
+
+    if (auto canvas = drawScreen->drawScrollView.lock())
+        canvas->setBackgroundColor(theme->backgroundColor());
+    auto title = drawScreen->drawTitleView.lock();
+    // The top bar is the title's superview: everything on it, the title included.
+    if (UIViewPtr topBar = title ? title->superview() : nullptr) {
+        for (const UIViewPtr& sub : topBar->subviews())
+            sub->setBackgroundColor(headerColor);
+    }
+    if (auto slider = drawScreen->lineWidthSlider.lock())
+        slider->setBackgroundColor(headerColor);
+    if (auto bottomBar = drawScreen->drawBottomScrollView.lock())
+        bottomBar->setBackgroundColor(headerColor);
+    if (title)
+        title->setTextColor(theme->textColor());
+    if (auto cancel = drawScreen->drawCancelBtn.lock(); cancel && theme->cancelIcon())
+        cancel->setImage(theme->cancelIcon(), UIControlStateNormal);
+    if (auto apply = drawScreen->drawApplyBtn.lock(); apply && theme->applyIcon())
+        apply->setImage(theme->applyIcon(), UIControlStateNormal);
 }
 
 std::vector<UIImagePtr> QPPhotoEditorUIUtils::updateOrientationIcons(const NSBundlePtr& bundle)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QPDrawViewController;
 class QPPhotoEditorViewController;
 class StickerView;
 class UIButton;
@@ -59,6 +60,11 @@ public:
     // bar's captions, and every icon that is set on its button (tools hidden from the bar are
     // skipped).
     static void updateMainUserInterface(const std::shared_ptr<QPPhotoEditorViewController>& editor);
+
+    // Applies the shared theme to the drawing screen: background of the canvas, header colour on
+    // the top bar's views, the width slider and the colour bar, text colour on the title, and the
+    // apply and cancel icons where they are set.
+    static void updateDrawUserInterface(const std::shared_ptr<QPDrawViewController>& drawScreen);
 
     // The orientation tool's four pictures (rotate -90, rotate +90, flip horizontally, flip
     // vertically): "qp_orientation_1" to "_4" from `bundle`, each replaced by the theme's icon

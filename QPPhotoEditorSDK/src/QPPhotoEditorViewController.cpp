@@ -27,7 +27,6 @@
 
 namespace {
 
-const char* const kResourceBundleName = "QPPhotoEditorSDKResourceBundle";
 const char* const kStoryboardName = "QPPhotoEditorSDK";
 const char* const kEditorSceneIdentifier = "QPPhotoEditor";
 const char* const kMissingImageMessage = "Error: No input image was provided.";
@@ -53,26 +52,6 @@ int32_t wrappingProduct(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-// The bundle that holds the library's code: the library's folder for the shared library, the
-// program's main bundle when the library is linked into a program.
-NSBundlePtr libraryBundle()
-{
-    return NSBundle::bundleForAddress(reinterpret_cast<const void*>(&QPPhotoEditorSDKRegisterClasses));
-}
-
-NSBundlePtr findResourceBundle()
-{
-    NSBundlePtr library = libraryBundle();
-    if (!library)
-        return nullptr;
-    NSURLPtr url = library->URLForResource(kResourceBundleName, "bundle");
-    if (!url) {
-        NSLog("QPPhotoEditorSDK: no %s.bundle in %s", kResourceBundleName, library->bundlePath().c_str());
-        return nullptr;
-    }
-    return NSBundle::bundleWithURL(url);
-}
-
 void removeAllSubviews(const UIViewPtr& view)
 {
     for (const UIViewPtr& subview : view->subviews())
@@ -87,7 +66,7 @@ std::shared_ptr<QPPhotoEditorViewController> QPPhotoEditorViewController::initWi
     const UIImagePtr& image, const std::optional<std::vector<int32_t>>& toolsToHide)
 {
     QPPhotoEditorSDKRegisterClasses();
-    NSBundlePtr resourceBundle = findResourceBundle();
+    NSBundlePtr resourceBundle = QPPhotoEditorSDKResourceBundle();
     if (!resourceBundle)
         return nullptr;
     UIStoryboardPtr storyboard = UIStoryboard::storyboardWithName(kStoryboardName, resourceBundle);

@@ -394,6 +394,35 @@ void addTextDot(IconPen& p)
     p.stroke();
 }
 
+// The drawing screen's eraser, on the same disc as the text tool's add button: a rubber block
+// tipped over, its lower half solid, on the line it clears.
+void eraserDot(IconPen& p)
+{
+    cairo_t* cr = p.context();
+    p.setWhite(0.14);
+    p.circle({18, 18}, 13);
+    p.fill();
+    p.setWhite();
+    p.circle({18, 18}, 13);
+    p.stroke();
+    cairo_save(cr);
+    cairo_translate(cr, 18, 17);
+    cairo_rotate(cr, -std::numbers::pi / 4);
+    const auto block = [&] { p.roundedRect(-7.5, -4, 15, 8, 1.6); };
+    block();
+    p.stroke();
+    cairo_save(cr);
+    cairo_rectangle(cr, -8, -5, 6.5, 10);
+    cairo_clip(cr);
+    block();
+    p.fill();
+    cairo_restore(cr);
+    cairo_restore(cr);
+    p.setLineWidthPoints(1.5);
+    p.line({11.5, 25}, {24.5, 25});
+    p.stroke();
+}
+
 std::function<void(IconPen&)> colorDot(uint32_t rgb)
 {
     return [rgb](IconPen& p) {
@@ -441,6 +470,7 @@ std::vector<IconRecipe> makeAll()
         {"qp_sticker_close", kHandlePoints, 36, stickerCloseIcon},
         {"qp_sticker_rotate", kHandlePoints, 36, stickerRotateIcon},
         {"qp_color_dot_0", kDotPoints, 36, addTextDot},
+        {"qp_draw_eraser", kDotPoints, 36, eraserDot},
     };
     for (int i = 1; i <= 15; ++i)
         icons.push_back({"qp_color_dot_" + std::to_string(i), kDotPoints, 36, colorDot(kTextColors[i - 1])});

@@ -18,7 +18,7 @@ struct IconRecipe {
 class IconSet {
 public:
     // Tool buttons and the top bar's apply and cancel; then the orientation buttons, the sticker
-    // handles and the text tool's buttons.
+    // handles, the text tool's buttons and the drawing screen's eraser.
     static const std::vector<IconRecipe>& all();
 
     // The icon drawn at `scale` pixels per point into a new transparent ARGB surface; the caller

@@ -7,6 +7,7 @@
 // theme, a custom view and custom stickers) before presenting it, presents it full screen and
 // dismisses it when the delegate hears back. Main thread only.
 
+#include "QPPhotoEditorSDK/QPDrawViewControllerDelegate.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorExport.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorViewControllerDelegate.h"
 #include "QPPhotoEditorSDK/StickerViewDelegate.h"
@@ -37,7 +38,8 @@ class UIView;
 class QP_EXPORT QPPhotoEditorViewController : public UIViewController,
                                                public UIGestureRecognizerDelegate,
                                                public StickerViewDelegate,
-                                               public CropViewControllerDelegate {
+                                               public CropViewControllerDelegate,
+                                               public QPDrawViewControllerDelegate {
 public:
     // --- For the host ---
 
@@ -133,6 +135,12 @@ public:
     void qpPhotoEditorDraw(const std::shared_ptr<UIButton>& sender);
     void qpPhotoEditorSticker(const std::shared_ptr<UIButton>& sender);
     void qpPhotoEditorStickerText(const std::shared_ptr<UIButton>& sender);
+
+    // The drawing screen's report: its result becomes hdBitmap and the preview is made again from
+    // it; either way the drawing screen is dismissed.
+    void qpDrawViewControllerFinishedWithImage(const std::shared_ptr<QPDrawViewController>& controller,
+                                               const UIImagePtr& image) override;
+    void qpDrawViewControllerCanceled(const std::shared_ptr<QPDrawViewController>& controller) override;
 
     // For the tools.
     void prepareUserInterfaceForTool(int32_t tool);
