@@ -4,6 +4,7 @@
 #include "QPPhotoEditorSDKClasses.h"
 #include "QPPhotoEditorUIUtils.h"
 
+#include "coregraphics/CGPixelBuffer.h"
 #include "foundation/NSLog.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIGraphics.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,6 +45,20 @@ int32_t integerPart(double value)
     if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(value);
+}
+
+// A context drawing straight into overlay pixels, in overlay points with y down, as an image
+// context of the overlay's size at `scale` has them.
+CGContextRef overlayContext(CGPixelBuffer& pixels, CGFloat scale)
+{
+    CGContextRef context = CGBitmapContextCreate(pixels.data(), pixels.width(), pixels.height(), 8, pixels.bytesPerRow(),
+                                                 CGColorSpaceCreateDeviceRGB(),
+                                                 uint32_t(kCGImageAlphaPremultipliedFirst) | kCGBitmapByteOrder32Little);
+    if (!context)
+        return nullptr;
+    CGContextTranslateCTM(context, 0, CGFloat(pixels.height()));
+    CGContextScaleCTM(context, scale, -scale);
+    return context;
 }
 
 } // namespace
@@ -243,17 +259,24 @@ void QPDrawViewController::drawLine(CGPoint from, CGPoint to)
 {
     if (!_drawingView)
         return;
-    UIGraphicsBeginImageContextWithOptions(_drawingView->frame().size, false, 0);
-    CGContextRef context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        UIGraphicsEndImageContext();
+    // A bitmap of the overlay's size at the screen's scale, holding the strokes so far.
+    const CGSize size = _drawingView->frame().size;
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    if (!(size.width > 0) || !(size.height > 0) || !(scale > 0) || !std::isfinite(size.width * scale)
+        || !std::isfinite(size.height * scale))
         return;
-    }
-    if (const UIImagePtr& strokes = _drawingView->image())
-        strokes->drawAtPoint(CGPointZero);
+    const size_t width = size_t(std::max(1.0, std::round(size.width * scale)));
+    const size_t height = size_t(std::max(1.0, std::round(size.height * scale)));
+    std::shared_ptr<CGPixelBuffer> pixels = overlayPixelsForNextSegment(width, height, scale);
+    if (!pixels)
+        return;
+    CGContextRef context = overlayContext(*pixels, scale);
+    if (!context)
+        return;
 
     auto slider = lineWidthSlider.lock();
-    CGContextSetLineWidth(context, slider ? slider->value() : 1);
+    const CGFloat lineWidth = slider ? slider->value() : 1;
+    CGContextSetLineWidth(context, lineWidth);
     if (_drawColor)
         CGContextSetStrokeColorWithColor(context, _drawColor->CGColor());
     CGContextSetLineCap(context, kCGLineCapRound);
@@ -263,9 +286,64 @@ void QPDrawViewController::drawLine(CGPoint from, CGPoint to)
     CGContextMoveToPoint(context, from.x, from.y);
     CGContextAddLineToPoint(context, to.x, to.y);
     CGContextStrokePath(context);
+    CGContextRelease(context);
 
-    _drawingView->setImage(UIGraphicsGetImageFromCurrentImageContext());
-    UIGraphicsEndImageContext();
+    // What this segment may have touched: its box, widened by half the line and the edge's blur.
+    const CGFloat reach = (std::isfinite(lineWidth) && lineWidth > 0 ? lineWidth / 2 : 0) * scale + 2;
+    CGRect touched = CGRectMake(std::min(from.x, to.x) * scale - reach, std::min(from.y, to.y) * scale - reach,
+                                std::fabs(to.x - from.x) * scale + 2 * reach, std::fabs(to.y - from.y) * scale + 2 * reach);
+    touched = CGRectIntegral(CGRectIntersection(touched, CGRectMake(0, 0, CGFloat(width), CGFloat(height))));
+    // A segment off the numbers (not finite) may have touched anything.
+    m_lastSegmentPixels = std::isfinite(from.x + from.y + to.x + to.y) ? touched : CGRectMake(0, 0, CGFloat(width), CGFloat(height));
+
+    m_sparePixels = m_shownPixels;
+    m_shownPixels = pixels;
+    _drawingView->setImage(UIImage::imageWithCGImage(CGImage::createWithPixels(pixels), scale, UIImageOrientationUp));
+}
+
+std::shared_ptr<CGPixelBuffer> QPDrawViewController::overlayPixelsForNextSegment(size_t width, size_t height, CGFloat scale)
+{
+    const UIImagePtr shown = _drawingView->image();
+    const CGImageRef shownBitmap = shown ? shown->CGImage() : nullptr;
+    const bool shownIsOurs = shownBitmap && m_shownPixels && shownBitmap->pixels() == m_shownPixels
+        && shown->scale() == scale && m_shownPixels->width() == width && m_shownPixels->height() == height;
+
+    // The spare buffer is free once nothing but this screen holds it (its image is gone); it is
+    // one segment behind the shown one.
+    if (shownIsOurs && m_sparePixels && m_sparePixels.use_count() == 1 && m_sparePixels->width() == width
+        && m_sparePixels->height() == height) {
+        std::shared_ptr<CGPixelBuffer> target = std::move(m_sparePixels);
+        const CGRect r = m_lastSegmentPixels;
+        if (!CGRectIsNull(r) && !CGRectIsEmpty(r)) {
+            const size_t x0 = size_t(r.origin.x), y0 = size_t(r.origin.y);
+            const size_t rowBytes = size_t(r.size.width) * 4;
+            for (size_t y = y0; y < y0 + size_t(r.size.height); ++y)
+                std::memcpy(target->row(y) + x0 * 4, m_shownPixels->row(y) + x0 * 4, rowBytes);
+        }
+        return target;
+    }
+
+    // Otherwise new pixels with what the overlay shows now.
+    m_sparePixels.reset();
+    std::shared_ptr<CGPixelBuffer> target =
+        shownIsOurs ? CGPixelBuffer::createUninitialized(width, height) : CGPixelBuffer::create(width, height);
+    if (!target) {
+        NSLog("QPDrawViewController: no memory for a %zu x %zu overlay", width, height);
+        return nullptr;
+    }
+    if (shownIsOurs) {
+        std::memcpy(target->data(), m_shownPixels->data(), m_shownPixels->byteCount());
+    } else if (shown) {
+        // A picture put on the overlay from elsewhere: drawn in, as the strokes so far.
+        if (CGContextRef context = overlayContext(*target, scale)) {
+            UIGraphicsPushContext(context);
+            shown->drawAtPoint(CGPointZero);
+            UIGraphicsPopContext();
+            CGContextRelease(context);
+        }
+        m_shownPixels.reset();
+    }
+    return target;
 }
 
 // --- Colours and the eraser ---

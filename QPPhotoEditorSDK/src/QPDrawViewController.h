@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+class CGPixelBuffer;
 class UIButton;
 class UIImageView;
 class UILabel;
@@ -100,6 +101,15 @@ public:
 private:
     // Keeps the bars clear of the status bar and the home indicator.
     void layoutInSafeArea();
+    // The pixels the next overlay image is drawn into, holding what the overlay shows now.
+    std::shared_ptr<CGPixelBuffer> overlayPixelsForNextSegment(size_t width, size_t height, CGFloat scale);
+
+    // Every overlay image is a new image, as the strokes so far plus one segment. Its pixels are
+    // not drawn afresh each time: the overlay's images take turns between two buffers, and the one
+    // whose image is gone is brought up to date by copying only what the last segment changed.
+    std::shared_ptr<CGPixelBuffer> m_shownPixels;  // the overlay image's pixels
+    std::shared_ptr<CGPixelBuffer> m_sparePixels;  // the image before it: one segment behind
+    CGRect m_lastSegmentPixels = CGRectNull;       // what that segment changed, in pixels
 
     std::weak_ptr<QPDrawViewControllerDelegate> m_delegate;
 };

@@ -12,6 +12,7 @@
 #include "foundation/MediaClock.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIEventDispatcher.h"
+#include "uikit/UIGraphics.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIPanGestureRecognizer.h"
@@ -360,6 +361,67 @@ TEST_F(DrawScreen, AFingerDrawsRoundCappedStrokesButATapDrawsNothing)
     EXPECT_NEAR(double(thickness), 10 * scale, 2);
     EXPECT_EQ(pixelOf(strokes, size_t(304 * scale), size_t(96 * scale)).a, 0);
     EXPECT_GT(pixelOf(strokes, size_t(303 * scale), size_t(100 * scale)).a, 127);
+}
+
+TEST_F(DrawScreen, EachSegmentGivesTheStrokesSoFarAsIfTheWholeOverlayWereDrawnAgain)
+{
+    auto draw = presentDrawScreen(solidPicture(1460, 1092));
+    ASSERT_TRUE(draw);
+    auto slider = draw->lineWidthSlider.lock();
+    const CGSize size = draw->_drawingView->bounds().size;
+    struct Segment {
+        CGPoint from, to;
+        float width;
+        size_t button; // 0 the eraser, else a colour
+    };
+    std::vector<Segment> segments;
+    for (int i = 0; i < 40; ++i) // a zig-zag in three colours and widths
+        segments.push_back({{10.0 + 8 * i, 40.0 + (i % 2) * 150}, {18.0 + 8 * i, 40.0 + ((i + 1) % 2) * 150},
+                            float(2 + (i % 3) * 9), size_t(1 + (i / 14) * 6)});
+    segments.push_back({{120, 120}, {120, 120}, 25, 14});   // a dot
+    segments.push_back({{-30, 100}, {60, 260}, 12, 3});     // partly off the overlay
+    for (int i = 0; i < 10; ++i)                            // the eraser across all of it
+        segments.push_back({{0.0 + 36 * i, 110}, {36.0 + 36 * i, 130}, 18, 0});
+    segments.push_back({{200, 20}, {340, 250}, 6, 9});
+
+    UIImagePtr reference;
+    std::vector<std::pair<UIImagePtr, std::vector<uint8_t>>> kept; // earlier images someone still holds
+    for (size_t i = 0; i < segments.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Segment& g = segments[i];
+        colourBarButton(draw, g.button)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        slider->setValue(g.width);
+        draw->drawLine(g.from, g.to);
+
+        // The overlay drawn again whole: a fresh context, the strokes so far, the segment.
+        UIGraphicsBeginImageContextWithOptions(size, false, 0);
+        CGContextRef context = UIGraphicsGetCurrentContext();
+        if (reference)
+            reference->drawAtPoint(CGPointZero);
+        CGContextSetLineWidth(context, g.width);
+        CGContextSetStrokeColorWithColor(context, draw->_drawColor->CGColor());
+        CGContextSetLineCap(context, kCGLineCapRound);
+        if (g.button == 0)
+            CGContextSetBlendMode(context, kCGBlendModeClear);
+        CGContextMoveToPoint(context, g.from.x, g.from.y);
+        CGContextAddLineToPoint(context, g.to.x, g.to.y);
+        CGContextStrokePath(context);
+        reference = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+
+        UIImagePtr overlay = draw->_drawingView->image();
+        ASSERT_TRUE(overlay && reference);
+        EXPECT_EQ(overlay->scale(), reference->scale());
+        const auto& a = overlay->CGImage()->pixels();
+        const auto& b = reference->CGImage()->pixels();
+        ASSERT_EQ(a->byteCount(), b->byteCount());
+        ASSERT_EQ(std::memcmp(a->data(), b->data(), a->byteCount()), 0);
+        if (i % 7 == 3)
+            kept.push_back({overlay, std::vector<uint8_t>(a->data(), a->data() + a->byteCount())});
+    }
+    // An overlay image never changes once made, whoever holds it.
+    for (const auto& [image, bytes] : kept)
+        EXPECT_EQ(std::memcmp(image->CGImage()->data(), bytes.data(), bytes.size()), 0);
 }
 
 TEST_F(DrawScreen, AWidthChangeInTheMiddleOfADragActsFromTheNextSegment)
