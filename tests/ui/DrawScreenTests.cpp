@@ -8,6 +8,7 @@
 
 #include "backends/headless/HeadlessInput.h"
 #include "backends/headless/HeadlessScreen.h"
+#include "backends/sdl/SDLInputMapper.h"
 #include "coregraphics/CGPixelBuffer.h"
 #include "foundation/MediaClock.h"
 #include "uikit/UIButton.h"
@@ -22,6 +23,7 @@
 #include "uikit/UIStackView.h"
 #include "uikit/UIWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -517,6 +519,74 @@ TEST_F(DrawScreen, TwoFingersPinchAndPanTheCanvasWithTheOverlayAndNeverDraw)
     EXPECT_EQ(canvas->zoomScale(), canvas->minimumZoomScale());
     EXPECT_NEAR(photo->frame().origin.x, (canvas->bounds().size.width - 365) / 2, 1e-9);
     EXPECT_NEAR(photo->frame().origin.y, (canvas->bounds().size.height - 273) / 2, 1e-9);
+}
+
+TEST_F(DrawScreen, OnTheDesktopTheMouseDrawsShiftDragPansAndCtrlWheelZooms)
+{
+    auto draw = presentDrawScreen(solidPicture(1460, 1092));
+    ASSERT_TRUE(draw);
+    auto canvas = draw->drawScrollView.lock();
+    // A window twice the screen's size: two window pixels to a point.
+    SDLInputMapper mapper;
+    const CGSize screenSize = UIScreen::mainScreen()->bounds().size;
+    const CGSize window = CGSizeMake(screenSize.width * 2, screenSize.height * 2);
+    mapper.setViewport(SDLViewport(screenSize, window, window));
+    // Events at screen points.
+    const auto send = [&](uint32_t type, CGPoint p) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = int(p.x * 2);
+            e.motion.y = int(p.y * 2);
+        } else if (type == SDL_MOUSEWHEEL) {
+            e.wheel.preciseY = 1;
+            e.wheel.y = 1;
+            e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            e.wheel.mouseX = int(p.x * 2);
+            e.wheel.mouseY = int(p.y * 2);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(p.x * 2);
+            e.button.y = int(p.y * 2);
+        }
+        mapper.handleEvent(e, MediaClock::now());
+        screen().runForSeconds(HeadlessInput::eventInterval);
+    };
+    const auto drag = [&](CGPoint overlayFrom, CGPoint overlayTo) {
+        const CGPoint from = onScreen(draw, overlayFrom), to = onScreen(draw, overlayTo);
+        send(SDL_MOUSEBUTTONDOWN, from);
+        for (int k = 1; k <= 20; ++k)
+            send(SDL_MOUSEMOTION, {from.x + (to.x - from.x) * k / 20, from.y + (to.y - from.y) * k / 20});
+        send(SDL_MOUSEBUTTONUP, to);
+    };
+
+    // Ctrl + wheel: zoom in around the pointer; nothing is drawn.
+    const CGPoint middle = onScreen(draw, {180, 130});
+    SDL_SetModState(KMOD_LCTRL);
+    for (int step = 0; step < 8; ++step)
+        send(SDL_MOUSEWHEEL, middle);
+    SDL_SetModState(KMOD_NONE);
+    screen().runForSeconds(SDLInputMapper::kPinchPause * 2);
+    EXPECT_NEAR(canvas->zoomScale(), std::pow(SDLInputMapper::kPinchStep, 8), 0.01);
+    EXPECT_FALSE(draw->_drawingView->image());
+
+    // Shift + drag: the canvas moves; nothing is drawn.
+    const CGPoint offset = canvas->contentOffset();
+    SDL_SetModState(KMOD_LSHIFT);
+    send(SDL_MOUSEBUTTONDOWN, middle);
+    SDL_SetModState(KMOD_NONE);
+    for (int k = 1; k <= 10; ++k)
+        send(SDL_MOUSEMOTION, {middle.x - 3 * k, middle.y - 2 * k});
+    send(SDL_MOUSEBUTTONUP, {middle.x - 30, middle.y - 20});
+    EXPECT_NE(canvas->contentOffset(), offset);
+    EXPECT_FALSE(draw->_drawingView->image());
+
+    // The mouse draws.
+    drag({160, 120}, {200, 120});
+    ASSERT_TRUE(draw->_drawingView->image());
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    EXPECT_GT(pixelOf(draw->_drawingView->image(), size_t(185 * scale), size_t(120 * scale)).a, 127);
+    mapper.cancelAll(MediaClock::now());
 }
 
 // --- The result ---
