@@ -13,6 +13,7 @@
 #include "E2EProcess.h"
 #include "MediaFixtures.h"
 #include "NetworkNamespace.h"
+#include "TempFolder.h"
 #include "TestMovie.h"
 #include "backends/headless/HeadlessImageFile.h"
 
@@ -132,26 +133,6 @@ bool waitFor(const std::function<bool()>& done, double seconds)
     }
     return true;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zym-e2e-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 TEST(ZymEditorE2E, SendsAnEditedPhotoAndAChosenMinuteOfALongVideo)
 {

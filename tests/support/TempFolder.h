@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 class TempFolder {
 public:
@@ -29,6 +33,19 @@ public:
 
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+
+    // Writes a file inside the folder, replacing one already there.
+    void write(const std::string& relative, std::string_view bytes) const
+    {
+        std::ofstream file(*this / relative, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file)
+            ADD_FAILURE() << "cannot write " << relative;
+    }
+    void write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+    {
+        write(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
 
 private:
     std::string m_path;

@@ -277,7 +277,7 @@ TEST_F(ApplicationTest, AFailedStartEndsTheProcessWithALineThatSaysWhy)
 
 TEST(ApplicationPropertyListTest, ScenesAreDeclaredByRoleAndMistakesAreNamed)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     auto bundle = NSBundle::bundleWithPath(folder.path());
     folder.write("Info.json", R"({"CFBundleName": "x", "UIApplicationSceneManifest": {"UISceneConfigurations": {
         "UIWindowSceneSessionRoleApplication": [
@@ -312,7 +312,7 @@ TEST(ApplicationPropertyListTest, ScenesAreDeclaredByRoleAndMistakesAreNamed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
-        ScratchFolder caseFolder;
+        TempFolder caseFolder;
         if (c.contents)
             caseFolder.write("Info.json", c.contents);
         std::optional<ApplicationPropertyList> loaded;
@@ -370,7 +370,7 @@ protected:
         return lines;
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string log = folder / "opener.log";
     ScopedEnvironment logVariable{"OPENER_LOG", log};
     ScopedEnvironment dataHome{"XDG_DATA_HOME", folder / "data"};

@@ -96,7 +96,7 @@ protected:
                     R"(", "view": )" + view + R"(, "outlets": )" + outlets + "}]}");
     }
 
-    ScratchFolder folder;
+    TempFolder folder;
 };
 
 const char* const kScene = R"({

@@ -157,8 +157,8 @@ protected:
         return outcome.called.get_future().wait_for(std::chrono::minutes(5)) == std::future_status::ready;
     }
 
-    TemporaryFolder m_home;
-    TemporaryFolder m_scratch;
+    TempFolder m_home;
+    TempFolder m_scratch;
     std::string m_documents;
     std::unique_ptr<ConsoleCapture> m_console;
 };

@@ -58,7 +58,7 @@ std::vector<int> sequence(int first, int last)
 
 TEST(AVAssetExportSession, HighestQualityCutsAtTheExactFramesAndKeepsTheStreams)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 60; // 6 s at 10 fps
     spec.keyFrameInterval = 40; // the start falls in the middle of a group of pictures
@@ -138,7 +138,7 @@ TEST(AVAssetExportSession, HighestQualityKeepsOddRatesRotationAndFixesOddSizes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TemporaryFolder folder;
+        TempFolder folder;
         std::string source = folder / "source.mp4";
         ASSERT_EQ(writeTestMovie(source, c.spec), "");
         std::string output = folder / "cut.mp4";
@@ -168,7 +168,7 @@ TEST(AVAssetExportSession, HighestQualityKeepsOddRatesRotationAndFixesOddSizes)
 
 TEST(AVAssetExportSession, PassthroughCopiesTheStreamsFromTheKeyFrameBeforeTheStart)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 60;
     spec.keyFrameInterval = 10;
@@ -206,7 +206,7 @@ TEST(AVAssetExportSession, PassthroughCopiesTheStreamsFromTheKeyFrameBeforeTheSt
 
 TEST(AVAssetExportSession, FailuresLeaveNoFileAndSayWhy)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 30;
     spec.fastStart = true;
@@ -265,7 +265,7 @@ TEST(AVAssetExportSession, FailuresLeaveNoFileAndSayWhy)
 
 TEST(AVAssetExportSession, CancelEndsAsCancelledAndRemovesThePartialFile)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frameRateNum = 5;
     spec.frames = 750; // 150 s: far longer than the moment it takes to cancel

@@ -33,7 +33,7 @@ AVAssetImageGeneratorPtr generatorFor(const std::string& path)
 
 TEST(AVAssetImageGenerator, GivesTheFrameShownAtTheTimeAsked)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec; // 160 x 120 at 10 frames a second
     spec.frames = 40;
     spec.keyFrameInterval = 15;
@@ -65,7 +65,7 @@ TEST(AVAssetImageGenerator, GivesTheFrameShownAtTheTimeAsked)
 
 TEST(AVAssetImageGenerator, TurnsAndShrinksOnlyWhenAsked)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 5;
     spec.rotation = 90;
@@ -94,7 +94,7 @@ TEST(AVAssetImageGenerator, TurnsAndShrinksOnlyWhenAsked)
 
 TEST(AVAssetImageGenerator, FilesWithoutAPictureGiveAnError)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec sound;
     sound.video = false;
     ASSERT_EQ(writeTestMovie(folder / "sound.mp4", sound), "");

@@ -27,7 +27,7 @@ std::string truncatedCopy(const std::string& source, const std::string& path, do
 
 TEST(AVAsset, DurationIsTheContainersExactValueOverItsTimescale)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 25; // 2.5 s at 10 fps
     spec.audio = false;
@@ -45,7 +45,7 @@ TEST(AVAsset, DurationIsTheContainersExactValueOverItsTimescale)
 
 TEST(AVAsset, UnreadableSourcesHaveAnInvalidDurationAndNoExportSession)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec spec;
     spec.frames = 20;
     std::string movie = folder / "movie.mp4";
@@ -74,7 +74,7 @@ TEST(AVAsset, UnreadableSourcesHaveAnInvalidDurationAndNoExportSession)
 
 TEST(AVAssetExportSession, PresetsNeedTheStreamsTheyExport)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     TestMovieSpec audioOnly;
     audioOnly.video = false;
     std::string sound = folder / "sound.m4a";

@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "TempFolder.h"
 
 #include "uikit/UIImage.h"
 #include "imageio/ImageDecodeLimits.h"

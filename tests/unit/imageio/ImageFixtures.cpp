@@ -63,26 +63,6 @@ std::vector<std::string> LogCapture::lines()
     return lines;
 }
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "imagecodec-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("no temporary folder");
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-void TempFolder::write(const std::string& name, const Bytes& bytes) const
-{
-    std::ofstream file(m_path + "/" + name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 CGImageRef makeImage(size_t width, size_t height, const std::function<CGImage::RGBA(size_t, size_t)>& colour)
 {
     auto pixels = CGPixelBuffer::create(width, height);

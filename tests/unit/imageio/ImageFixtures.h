@@ -28,18 +28,6 @@ private:
     int m_fd = -1;
 };
 
-// A fresh folder under the system temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return m_path; }
-    void write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::string m_path;
-};
-
 // A bitmap from straight (unpremultiplied) colours.
 CGImageRef makeImage(size_t width, size_t height, const std::function<CGImage::RGBA(size_t x, size_t y)>& colour);
 // Straight colours that differ from pixel to pixel.

@@ -1,4 +1,5 @@
 #include "ImageFixtures.h"
+#include "TempFolder.h"
 
 #include "foundation/NSBundle.h"
 #include "uikit/UIImage.h"
