@@ -186,17 +186,56 @@ CIKernelCode CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::
     }
     code.registerCount = registers;
 
-    // Pixel values: one instruction each (tuples one for all their parts), in graph order.
-    std::vector<uint32_t> order;
-    std::vector<uint32_t> lastUse(count, kNone);
+    // Pixel values: one instruction each (tuples one for all their parts), in graph order; an
+    // arithmetic operation whose only use is the next one's operand runs fused with it, in one
+    // loop, with the same two roundings.
+    std::vector<uint32_t> uses(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (nodes[i].level == CIKernelLevel::Pixel) {
+            for (int k = 0; k < CIKernelOpArity(nodes[i].op); ++k)
+                ++uses[nodes[i].args[k]];
+        }
+    }
+    for (uint32_t out : outputs)
+        uses[out] += 2; // an output is never fused away
+
+    struct Step {
+        uint32_t node;
+        std::array<uint32_t, 3> operands; // nodes
+        int arity;
+        int pair = -1; // CIKernelPairCode, when the node runs fused with its operand
+    };
+    std::vector<Step> steps;
+    std::vector<uint8_t> fusedAway(count, 0), fusedHead(count, 0);
     for (size_t i = 0; i < count; ++i) {
         const CIKernelNode& n = nodes[i];
         if (n.level != CIKernelLevel::Pixel || n.op == CIKernelOp::Component)
             continue;
-        const uint32_t position = uint32_t(order.size());
-        order.push_back(uint32_t(i));
-        for (int k = 0; k < CIKernelOpArity(n.op); ++k)
-            lastUse[n.args[k]] = position;
+        Step step{uint32_t(i), {n.args[0], n.args[1], n.args[2]}, CIKernelOpArity(n.op)};
+        if (CIKernelPairIndex(n.op) >= 0) {
+            for (int side = 0; side < 2; ++side) {
+                const uint32_t t = n.args[side];
+                const CIKernelNode& inner = nodes[t];
+                if (inner.level != CIKernelLevel::Pixel || CIKernelPairIndex(inner.op) < 0 || uses[t] != 1
+                    || fusedHead[t])
+                    continue;
+                step.operands = {inner.args[0], inner.args[1], n.args[1 - side]};
+                step.arity = 3;
+                step.pair = CIKernelPairCode(inner.op, n.op, side == 0);
+                fusedAway[t] = 1;
+                fusedHead[i] = 1;
+                break;
+            }
+        }
+        steps.push_back(step);
+    }
+    // The fused-away operations are not run on their own.
+    std::erase_if(steps, [&](const Step& step) { return fusedAway[step.node] != 0; });
+
+    std::vector<uint32_t> lastUse(count, kNone);
+    for (uint32_t position = 0; position < steps.size(); ++position) {
+        for (int k = 0; k < steps[position].arity; ++k)
+            lastUse[steps[position].operands[size_t(k)]] = position;
     }
     for (uint32_t out : outputs)
         lastUse[out] = kNone - 1; // live to the end
@@ -211,23 +250,24 @@ CIKernelCode CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::
         }
         return nextBuffer++;
     };
-    auto release = [&](const CIKernelNode& n, uint32_t position) {
-        for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
-            uint32_t a = n.args[k];
+    auto release = [&](const Step& step, uint32_t position) {
+        for (int k = 0; k < step.arity; ++k) {
+            uint32_t a = step.operands[size_t(k)];
             if (nodes[a].level == CIKernelLevel::Pixel && lastUse[a] == position && buf[a] != kNone) {
                 free.push_back(buf[a]);
                 buf[a] = kNone; // released once, even when it is two operands
             }
         }
     };
-    for (uint32_t position = 0; position < order.size(); ++position) {
-        const uint32_t i = order[position];
+    for (uint32_t position = 0; position < steps.size(); ++position) {
+        const Step& step = steps[position];
+        const uint32_t i = step.node;
         const CIKernelNode& n = nodes[i];
         CIKernelInstr in;
-        in.op = n.op;
-        in.index = n.index;
-        for (int k = 0; k < CIKernelOpArity(n.op); ++k) {
-            uint32_t a = n.args[k];
+        in.op = step.pair >= 0 ? CIKernelOp::Pair : n.op;
+        in.index = step.pair >= 0 ? uint32_t(step.pair) : n.index;
+        for (int k = 0; k < step.arity; ++k) {
+            uint32_t a = step.operands[size_t(k)];
             if (nodes[a].level != CIKernelLevel::Pixel) {
                 in.scalarOperands |= uint8_t(1u << k);
                 in.src[k] = reg[a];
@@ -243,9 +283,9 @@ CIKernelCode CIKernelCompiledProgram::schedule(const CIKernelIR& ir, const std::
                 if (p[size_t(k)] != kNone && lastUse[p[size_t(k)]] != kNone)
                     in.dst[k] = buf[p[size_t(k)]] = allocate();
             }
-            release(n, position);
+            release(step, position);
         } else {
-            release(n, position); // an elementwise loop may write over an operand it has read
+            release(step, position); // an elementwise loop may write over an operand it has read
             in.dst[0] = buf[i] = allocate();
         }
         code.pixelCode.push_back(in);

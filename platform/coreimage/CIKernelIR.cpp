@@ -34,7 +34,7 @@ int CIKernelOpArity(CIKernelOp op)
         return 2;
     case CIKernelOp::Component:
         return 1;
-    case CIKernelOp::MulAdd: case CIKernelOp::Select:
+    case CIKernelOp::MulAdd: case CIKernelOp::Select: case CIKernelOp::Pair:
         return 3;
     default:
         return op >= CIKernelOp::Add ? 2 : 1;
@@ -58,7 +58,7 @@ const char* CIKernelOpName(CIKernelOp op)
         "const", "uniform", "destX", "destY", "sampleLoad", "samplerInfo", "opaque", "sample", "component",
         "neg", "abs", "floor", "ceil", "sqrt", "sin", "cos", "sin_", "cos_", "atan", "exp", "log", "log2",
         "not", "add", "sub", "mul", "div", "min", "max", "pow", "less", "lessEqual", "equal", "notEqual",
-        "and", "or", "mulAdd", "select",
+        "and", "or", "mulAdd", "select", "pair",
     };
     static_assert(sizeof names / sizeof names[0] == size_t(CIKernelOp::Count));
     return names[size_t(op)];

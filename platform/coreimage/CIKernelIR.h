@@ -31,8 +31,28 @@ enum class CIKernelOp : uint8_t {
     // Three operands.
     MulAdd, // a * b + c, rounded once
     Select, // a ? b : c, a mask
+    // Row code only, never in the graph: two arithmetic operations in one loop, index = the pair
+    // (CIKernelPairCode): t = a (op1) b, then t (op2) c or c (op2) t.
+    Pair,
     Count
 };
+
+// The arithmetic operations that run fused in pairs, and the code of a pair.
+inline int CIKernelPairIndex(CIKernelOp op)
+{
+    switch (op) {
+    case CIKernelOp::Add: return 0;
+    case CIKernelOp::Sub: return 1;
+    case CIKernelOp::Mul: return 2;
+    case CIKernelOp::Div: return 3;
+    default: return -1;
+    }
+}
+inline int CIKernelPairCode(CIKernelOp first, CIKernelOp second, bool firstIsLeft)
+{
+    return (CIKernelPairIndex(first) * 4 + CIKernelPairIndex(second)) * 2 + (firstIsLeft ? 0 : 1);
+}
+constexpr int kCIKernelPairCodes = 32;
 
 int CIKernelOpArity(CIKernelOp op);
 bool CIKernelOpMakesMask(CIKernelOp op);

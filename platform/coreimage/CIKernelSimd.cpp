@@ -1,5 +1,9 @@
 // Compiled once per instruction set by Highway (foreach_target re-includes this file); the best
 // one for the processor is chosen at run time.
+// SSSE3-only processors take the portable baseline: one target less to compile.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (1LL << 12) // HWY_SSSE3
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "coreimage/CIKernelSimd.cpp"
 #include <hwy/foreach_target.h> // must come before highway.h
@@ -89,8 +93,20 @@ HWY_INLINE V Pow(D d, V x, V y)
 
 CIK_UNARY(FNeg, hn::Neg(a))
 CIK_UNARY(FAbs, hn::Abs(a))
+#if HWY_TARGET == HWY_SCALAR
+// The portable baseline's Floor and Ceil lose the sign of a zero result (floor(-0) must be -0).
+CIK_UNARY(FFloor, ([&] {
+    const V r = hn::Floor(a);
+    return hn::IfThenElse(hn::Eq(r, hn::Zero(d)), hn::CopySign(r, a), r);
+}()))
+CIK_UNARY(FCeil, ([&] {
+    const V r = hn::Ceil(a);
+    return hn::IfThenElse(hn::Eq(r, hn::Zero(d)), hn::CopySign(r, a), r);
+}()))
+#else
 CIK_UNARY(FFloor, hn::Floor(a))
 CIK_UNARY(FCeil, hn::Ceil(a))
+#endif
 CIK_UNARY(FSqrt, hn::Sqrt(a))
 CIK_UNARY(FSin, hn::Sin(d, a))
 CIK_UNARY(FCos, hn::Cos(d, a))
@@ -192,6 +208,17 @@ void Run3(const CIKernelInstr& in, const Context& c)
             Operand<K & 4>(c, in.src[2]), c.n);
 }
 
+// Two arithmetic operations in one loop: t = a op1 b, then t op2 c (or c op2 t), each rounded as
+// it would be on its own.
+template <class F1, class F2, bool Left>
+struct FPair {
+    HWY_INLINE V operator()(D d, V a, V b, V c) const
+    {
+        const V t = F1()(d, a, b);
+        return Left ? F2()(d, t, c) : F2()(d, c, t);
+    }
+};
+
 void RunNothing(const CIKernelInstr& in, const Context& c)
 {
     std::fill_n(c.buffer(in.dst[0]), c.n, 0.0f);
@@ -200,6 +227,35 @@ void RunNothing(const CIKernelInstr& in, const Context& c)
 using PixelFn = void (*)(const CIKernelInstr&, const Context&);
 struct PixelTable {
     PixelFn fn[size_t(Op::Count)][8];
+    PixelFn pair[kCIKernelPairCodes][8];
+
+    // Three register operands never make a pixel value; for a pair, neither do the first two.
+    template <class F, bool FirstTwoCanBeRegisters = true>
+    void ternaryInto(PixelFn* row)
+    {
+        row[0] = Run3<F, 0>;
+        row[1] = Run3<F, 1>;
+        row[2] = Run3<F, 2>;
+        row[4] = Run3<F, 4>;
+        row[5] = Run3<F, 5>;
+        row[6] = Run3<F, 6>;
+        if constexpr (FirstTwoCanBeRegisters)
+            row[3] = Run3<F, 3>;
+    }
+    template <class F1, class F2>
+    void pairs(Op first, Op second)
+    {
+        ternaryInto<FPair<F1, F2, true>, false>(pair[CIKernelPairCode(first, second, true)]);
+        ternaryInto<FPair<F1, F2, false>, false>(pair[CIKernelPairCode(first, second, false)]);
+    }
+    template <class F1>
+    void pairsAfter(Op first)
+    {
+        pairs<F1, FAdd>(first, Op::Add);
+        pairs<F1, FSub>(first, Op::Sub);
+        pairs<F1, FMul>(first, Op::Mul);
+        pairs<F1, FDiv>(first, Op::Div);
+    }
 
     template <class F>
     void unary(Op op)
@@ -217,14 +273,7 @@ struct PixelTable {
     template <class F>
     void ternary(Op op)
     {
-        fn[size_t(op)][0] = Run3<F, 0>;
-        fn[size_t(op)][1] = Run3<F, 1>;
-        fn[size_t(op)][2] = Run3<F, 2>;
-        fn[size_t(op)][3] = Run3<F, 3>;
-        fn[size_t(op)][4] = Run3<F, 4>;
-        fn[size_t(op)][5] = Run3<F, 5>;
-        fn[size_t(op)][6] = Run3<F, 6>;
-        fn[size_t(op)][7] = Run3<F, 7>;
+        ternaryInto<F>(fn[size_t(op)]);
     }
 
     PixelTable()
@@ -232,6 +281,13 @@ struct PixelTable {
         for (auto& row : fn)
             for (auto& f : row)
                 f = RunNothing;
+        for (auto& row : pair)
+            for (auto& f : row)
+                f = RunNothing;
+        pairsAfter<FAdd>(Op::Add);
+        pairsAfter<FSub>(Op::Sub);
+        pairsAfter<FMul>(Op::Mul);
+        pairsAfter<FDiv>(Op::Div);
         unary<FNeg>(Op::Neg);
         unary<FAbs>(Op::Abs);
         unary<FFloor>(Op::Floor);
@@ -537,6 +593,9 @@ void RunPixels(const CIKernelCode& code, const CIKernelRow& row, const float* re
                                                c.buffer(in.dst[2]), c.buffer(in.dst[3]));
                 break;
             }
+            case Op::Pair:
+                table.pair[in.index % kCIKernelPairCodes][in.scalarOperands & 7](in, c);
+                break;
             default:
                 table.fn[size_t(in.op)][in.scalarOperands & 7](in, c);
                 break;

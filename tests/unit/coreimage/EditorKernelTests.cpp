@@ -221,6 +221,36 @@ TEST_F(EditorKernels, Pixellate)
     EXPECT_EQ(row[1], 7.5f);
 }
 
+// Kernels of exact arithmetic give the same bits on every instruction set.
+TEST_F(EditorKernels, ExactKernelsAgreeOnEveryInstructionSet)
+{
+    std::vector<float> pixels;
+    for (int i = 0; i < 203; ++i) {
+        float a = i % 5 == 0 ? 0.0f : float(i % 11) / 10.0f;
+        pixels.insert(pixels.end(), {a * float(i % 7) / 6.0f, a * 0.5f, a * float(i % 3) / 2.0f, a});
+    }
+    const std::vector<std::vector<float>> uniforms = {
+        {9.0f, 203.0f, 40.0f}, {0.7f}, {-0.8f, 203.0f, 40.0f}, {}, {0.3f}, {2.5f}};
+    auto runAll = [&] {
+        std::vector<std::vector<float>> out;
+        for (size_t k : {0, 1, 2, 4, 5}) {
+            for (int64_t y : {0, 5, 20, 39}) {
+                RowInputs in;
+                in.x = 0;
+                in.y = y;
+                in.count = 203;
+                in.uniforms = uniforms[k];
+                if (k != 5)
+                    in.samples = {pixels.data()};
+                out.push_back(runRow(kernel(k), in));
+            }
+        }
+        return out;
+    };
+    const auto best = runAll();
+    forEachTarget([&] { EXPECT_EQ(runAll(), best); });
+}
+
 TEST(FrameKernel, FrameReplacesThePhotoWhereverItIsNotFullyTransparent)
 {
     auto frame = compileOne(kFrameKernel);

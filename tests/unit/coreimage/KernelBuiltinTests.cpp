@@ -115,30 +115,32 @@ TEST(KernelBuiltins, MatchScalarReferences)
     in.count = pixels.size() / 4;
     in.samples = {pixels.data()};
 
-    for (const Case& t : cases) {
-        SCOPED_TRACE(t.expr);
-        auto program = compileOne(std::string("kernel vec4 k(__sample s) { float a = s.r; float b = s.g; float c = s.b;"
-                                              " return vec4(")
-                                  + t.expr + ", 0.0, 0.0, 1.0); }");
-        ASSERT_TRUE(program);
-        auto out = runRow(*program, in);
-        for (size_t i = 0; i < in.count; ++i) {
-            float a = pixels[4 * i], b = pixels[4 * i + 1], c = pixels[4 * i + 2];
-            if (!t.domain(a, b, c))
-                continue;
-            float want = t.reference(a, b, c), got = out[4 * i];
-            if (t.tolerance == 0.0f) {
-                if (std::isnan(want))
-                    EXPECT_TRUE(std::isnan(got)) << a << ", " << b << ", " << c;
-                else
-                    EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
-                        << "a=" << a << " b=" << b << " c=" << c << ": " << got << " vs " << want;
-            } else {
-                EXPECT_NEAR(got, want, t.tolerance * std::max(1.0f, std::fabs(want)))
-                    << "a=" << a << " b=" << b << " c=" << c;
+    forEachTarget([&] {
+        for (const Case& t : cases) {
+            SCOPED_TRACE(t.expr);
+            auto program = compileOne(std::string("kernel vec4 k(__sample s) { float a = s.r; float b = s.g; float c = s.b;"
+                                                  " return vec4(")
+                                      + t.expr + ", 0.0, 0.0, 1.0); }");
+            ASSERT_TRUE(program);
+            auto out = runRow(*program, in);
+            for (size_t i = 0; i < in.count; ++i) {
+                float a = pixels[4 * i], b = pixels[4 * i + 1], c = pixels[4 * i + 2];
+                if (!t.domain(a, b, c))
+                    continue;
+                float want = t.reference(a, b, c), got = out[4 * i];
+                if (t.tolerance == 0.0f) {
+                    if (std::isnan(want))
+                        EXPECT_TRUE(std::isnan(got)) << a << ", " << b << ", " << c;
+                    else
+                        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
+                            << "a=" << a << " b=" << b << " c=" << c << ": " << got << " vs " << want;
+                } else {
+                    EXPECT_NEAR(got, want, t.tolerance * std::max(1.0f, std::fabs(want)))
+                        << "a=" << a << " b=" << b << " c=" << c;
+                }
             }
         }
-    }
+    });
 }
 
 // destCoord and the sampler built-ins, through a sampler with a transform and an extent.

@@ -510,38 +510,40 @@ TEST(KernelCompiler, ResultsDoNotDependOnRowLengthOrPosition)
     std::vector<float> img(64 * 4 * 2, 0.5f);
     FakeImageSampler image(64, 2, img);
 
-    for (const char* text : texts) {
-        auto program = compileOne(text);
-        ASSERT_TRUE(program);
-        const size_t channels = program->kind() == CIKernelKind::Warp ? 2 : 4;
-        auto runAt = [&](int64_t x0, size_t count) {
-            RowInputs in;
-            in.x = x0;
-            in.y = 17;
-            in.count = count;
-            in.uniforms = program->kind() == CIKernelKind::Color ? std::vector<float>{-0.7f, 900.0f, 400.0f}
-                                                                   : std::vector<float>{2.5f};
-            if (program->kind() == CIKernelKind::Color)
-                in.samples = {row.data() + 4 * (x0 - 100)};
-            if (program->kind() == CIKernelKind::General)
-                in.samplers = {&image};
-            return runRow(*program, in);
-        };
-        // Reference: one long row from column 100.
-        auto reference = runAt(100, 4096);
-        for (size_t length : {1, 7, 64, 256, 4096}) {
-            for (int64_t start : {100, 101, 163, 1000}) {
-                if (start - 100 + int64_t(length) > 4096)
-                    continue;
-                auto out = runAt(start, length);
-                for (size_t i = 0; i < length * channels; ++i) {
-                    size_t j = size_t(start - 100) * channels + i;
-                    ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(reference[j]))
-                        << text << "\nlength " << length << " start " << start << " float " << i;
+    forEachTarget([&] {
+        for (const char* text : texts) {
+            auto program = compileOne(text);
+            ASSERT_TRUE(program);
+            const size_t channels = program->kind() == CIKernelKind::Warp ? 2 : 4;
+            auto runAt = [&](int64_t x0, size_t count) {
+                RowInputs in;
+                in.x = x0;
+                in.y = 17;
+                in.count = count;
+                in.uniforms = program->kind() == CIKernelKind::Color ? std::vector<float>{-0.7f, 900.0f, 400.0f}
+                                                                       : std::vector<float>{2.5f};
+                if (program->kind() == CIKernelKind::Color)
+                    in.samples = {row.data() + 4 * (x0 - 100)};
+                if (program->kind() == CIKernelKind::General)
+                    in.samplers = {&image};
+                return runRow(*program, in);
+            };
+            // Reference: one long row from column 100.
+            auto reference = runAt(100, 4096);
+            for (size_t length : {1, 7, 64, 256, 4096}) {
+                for (int64_t start : {100, 101, 163, 1000}) {
+                    if (start - 100 + int64_t(length) > 4096)
+                        continue;
+                    auto out = runAt(start, length);
+                    for (size_t i = 0; i < length * channels; ++i) {
+                        size_t j = size_t(start - 100) * channels + i;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(reference[j]))
+                            << text << "\nlength " << length << " start " << start << " float " << i;
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // One program, many threads, each with its own scratch: the same rows give the same bits.

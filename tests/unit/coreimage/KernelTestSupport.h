@@ -5,11 +5,28 @@
 #include "coreimage/CIKernelProgram.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
+
+// Runs `body` once for each instruction set that the row code is compiled for and this processor
+// has (the best one first), then goes back to the best.
+template <class F>
+void forEachTarget(F&& body)
+{
+    const int64_t supported = hwy::SupportedTargets();
+    for (int64_t target : {int64_t(HWY_AVX3), int64_t(HWY_AVX2), int64_t(HWY_SSE4), int64_t(HWY_SCALAR)}) {
+        if (target != HWY_SCALAR && !(supported & target))
+            continue;
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        body();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
 
 struct CompiledText {
     std::vector<CIKernelProgramPtr> programs;
