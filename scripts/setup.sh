@@ -15,12 +15,16 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libexif-dev libheif-dev libwebp-dev
   # video
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
+  # portable SIMD with run-time dispatch (Core Image's pixel loops)
+  libhwy-dev
   # data, network
   nlohmann-json3-dev libcurl4-openssl-dev
   # SIMD with run-time dispatch (kernel programs)
   libhwy-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvips-dev
+  # peers of the Core Image benchmark
+  libopencv-dev libavfilter-dev python3-pil
   xvfb xauth xdotool x11-utils libx11-dev
   # network namespaces for the reachability tests (they skip without it)
   iproute2

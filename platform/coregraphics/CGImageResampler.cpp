@@ -1,12 +1,10 @@
 #include "coregraphics/CGImageResampler.h"
 
+#include "foundation/DispatchApply.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -216,128 +214,19 @@ private:
     Pixel* m_sum = nullptr;
 };
 
-// Worker threads that stay for the process, so that a job split over cores pays neither for
-// starting threads nor for their first touches of fresh stacks and heaps, on every frame.
-class BandWorkers {
-public:
-    static BandWorkers& shared()
-    {
-        // Never destroyed: workers may still wait on it while the process exits.
-        static BandWorkers* workers = new BandWorkers();
-        return *workers;
-    }
-
-    size_t threadCount() const { return m_threads; }
-
-    // Runs part(i) for every i in [0, parts), on the workers and the calling thread, and returns
-    // once all have run. A call from inside a part (or from a worker), or while another call
-    // runs, does its parts itself.
-    template<class Part>
-    void run(size_t parts, const Part& part)
-    {
-        std::unique_lock<std::mutex> busy(m_busy, std::defer_lock);
-        if (t_insideJob || m_threads == 0 || !busy.try_lock()) {
-            for (size_t i = 0; i < parts; ++i)
-                part(i);
-            return;
-        }
-        const std::function<void(size_t)> job = [&part](size_t i) { part(i); };
-        uint64_t generation;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_job = &job;
-            m_parts = parts;
-            m_next = 0;
-            m_done = 0;
-            generation = ++m_generation;
-        }
-        m_wake.notify_all();
-        t_insideJob = true;
-        work(&job, generation);
-        t_insideJob = false;
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_finished.wait(lock, [&] { return m_done == parts; });
-        m_job = nullptr;
-    }
-
-private:
-    BandWorkers()
-    {
-        const size_t cores = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-        for (size_t t = 1; t < cores; ++t) {
-            try {
-                std::thread([this] { loop(); }).detach();
-                ++m_threads;
-            } catch (...) {
-                break; // fewer helpers, or none: the caller does the rest
-            }
-        }
-    }
-
-    void loop()
-    {
-        t_insideJob = true;
-        uint64_t seen = 0;
-        for (;;) {
-            const std::function<void(size_t)>* job;
-            {
-                std::unique_lock<std::mutex> lock(m_lock);
-                m_wake.wait(lock, [&] { return m_generation != seen && m_job; });
-                seen = m_generation;
-                job = m_job;
-            }
-            work(job, seen);
-        }
-    }
-
-    // Takes parts of the job of `generation` until none are left. The job lives until all its
-    // parts are done, and a part is only taken while its job is the present one.
-    void work(const std::function<void(size_t)>* job, uint64_t generation)
-    {
-        for (;;) {
-            size_t i;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                if (m_generation != generation || m_next >= m_parts)
-                    return;
-                i = m_next++;
-            }
-            (*job)(i);
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (++m_done == m_parts)
-                m_finished.notify_all();
-        }
-    }
-
-    // Set on the workers, and on a caller while it runs its share.
-    static thread_local bool t_insideJob;
-    size_t m_threads = 0;
-    std::mutex m_busy;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    const std::function<void(size_t)>* m_job = nullptr;
-    size_t m_parts = 0;
-    size_t m_next = 0;
-    size_t m_done = 0;
-    uint64_t m_generation = 0;
-};
-
-thread_local bool BandWorkers::t_insideJob = false;
-
-// Runs job(begin, end) over [0, rows) in bands, on up to eight cores when the job is big.
+// Runs job(begin, end) over [0, rows) in bands on the platform's parallel loop, when the job is
+// big enough to be worth it.
 template<class Job>
 void inBands(size_t rows, double work, const Job& job)
 {
-    BandWorkers& workers = BandWorkers::shared();
-    size_t bands = std::min(workers.threadCount() + 1, rows);
+    size_t bands = std::min(dispatch_apply_width(8), rows);
     if (work < (1 << 20) || bands <= 1) {
         job(0, rows);
         return;
     }
     // A few bands a core, so that a core slowed by other work holds up less of the whole.
     bands = std::min(rows, bands * 4);
-    workers.run(bands, [&](size_t band) { job(rows * band / bands, rows * (band + 1) / bands); });
+    dispatch_apply_slots(bands, 8, [&](size_t band, size_t) { job(rows * band / bands, rows * (band + 1) / bands); });
 }
 
 void resampleRows(const CGImage& image, const Taps& xs, const Taps& ys, uint8_t* out, size_t stride, size_t begin,

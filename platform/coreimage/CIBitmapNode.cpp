@@ -1,9 +1,40 @@
 #include "coreimage/CIBitmapNode.h"
 
 #include "coreimage/CIColorTransfer.h"
+#include "coreimage/CIRenderer.h"
 
-#include <algorithm>
 #include <cstring>
+
+namespace {
+
+class BitmapEvaluator final : public CIEvaluator {
+public:
+    BitmapEvaluator(const CIPixelRect& extent, const CGImage& bitmap, bool linear)
+        : CIEvaluator(extent, true), m_bitmap(bitmap), m_linear(linear)
+    {
+    }
+
+    bool encodedRow(int64_t x, int64_t y, size_t count, uint32_t* out, CIRenderThread&) const override
+    {
+        // Decoding and encoding are exact inverses.
+        std::memcpy(out, CIBitmapWords(m_bitmap, x, y), count * 4);
+        return true;
+    }
+    const CGImage* bitmap() const override { return &m_bitmap; }
+
+protected:
+    bool row(int64_t x, int64_t y, size_t count, float* out, CIRenderThread&) const override
+    {
+        CIColorTransfer::decodeRow(CIBitmapWords(m_bitmap, x, y), count, out, m_linear);
+        return true;
+    }
+
+private:
+    const CGImage& m_bitmap;
+    bool m_linear;
+};
+
+} // namespace
 
 CIRecipeNodePtr CIBitmapNode::create(CGImageRef bitmap)
 {
@@ -18,19 +49,8 @@ CIBitmapNode::CIBitmapNode(CGImageRef bitmap)
 {
 }
 
-void CIBitmapNode::render(std::span<const CITile>, const CITile& output, CIRenderState& state) const
+std::unique_ptr<CIEvaluator> CIBitmapNode::makeEvaluator(CIRenderPlan& plan, const CIPixelRect&,
+                                                         std::span<const CIEvaluator* const>) const
 {
-    const int64_t height = int64_t(m_bitmap->height());
-    for (int64_t y = output.rect.y; y < output.rect.maxY(); ++y) {
-        const uint8_t* src = m_bitmap->row(size_t(height - 1 - y)) + size_t(output.rect.x) * 4;
-        // The bitmap's rows are 32-bit words; copy rather than cast in case a row is unaligned.
-        alignas(16) uint32_t words[256];
-        float* out = output.row(y);
-        for (int64_t done = 0; done < output.rect.width;) {
-            size_t n = size_t(std::min<int64_t>(256, output.rect.width - done));
-            std::memcpy(words, src + done * 4, n * 4);
-            CIColorTransfer::decodeRow(words, n, out + done * 4, state.linearWorkingSpace);
-            done += int64_t(n);
-        }
-    }
+    return std::make_unique<BitmapEvaluator>(pixelExtent(), *m_bitmap, plan.linear());
 }

@@ -64,6 +64,9 @@ inline uint32_t roundByte(float v) { return uint32_t(v * 255.0f + 0.5f); }
 
 } // namespace
 
+const float* CIColorTransfer::deviceTable() { return tables().device.data(); }
+const float* CIColorTransfer::linearTable() { return tables().linear.data(); }
+
 double CIColorTransfer::srgbToLinear(double v)
 {
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);

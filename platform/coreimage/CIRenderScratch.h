@@ -1,7 +1,7 @@
 #pragma once
-// Per-thread scratch memory for tiles: a stack of float buffers, reused from tile to tile so
-// that steady-state rendering allocates nothing. Each render thread owns one; nothing in it is
-// shared.
+// Per-thread scratch memory for rows and tiles: a stack of float buffers, reused from tile to
+// tile and from render to render, so that steady-state rendering allocates nothing. Each thread
+// has its own (forThisThread); nothing in it is shared.
 
 #include <cstddef>
 #include <memory>
@@ -9,8 +9,12 @@
 
 class CIRenderScratch {
 public:
-    // A buffer of at least `floats` floats (contents undefined), valid until it goes out of scope;
-    // buffers are released in reverse order of taking. Check it: false when the memory cannot be had.
+    // This thread's scratch.
+    static CIRenderScratch& forThisThread();
+
+    // A buffer of at least `floats` floats (contents undefined, 64-byte aligned), valid until it
+    // goes out of scope; buffers are released in reverse order of taking. Check it: false when
+    // the memory cannot be had.
     class Buffer {
     public:
         Buffer(CIRenderScratch& scratch, size_t floats);
@@ -25,14 +29,34 @@ public:
         float* m_data;
     };
 
-    // Gives back large blocks between renders, so one big render does not pin its memory.
+    // Gives back large blocks not in use, so one big render does not pin its memory.
     void trim();
+
+    CIRenderScratch() = default;
+    ~CIRenderScratch();
+    CIRenderScratch(const CIRenderScratch&) = delete;
+    CIRenderScratch& operator=(const CIRenderScratch&) = delete;
 
 private:
     struct Block {
-        std::unique_ptr<float[]> data;
-        size_t capacity = 0;
+        float* data = nullptr;
+        size_t capacity = 0; // floats
     };
     std::vector<Block> m_blocks;
     size_t m_depth = 0;
+};
+
+// Float memory for one render (inputs read whole): huge pages for large blocks, given back when
+// it goes. Null data when it cannot be had.
+class CIFloatMemory {
+public:
+    explicit CIFloatMemory(size_t floats);
+    ~CIFloatMemory();
+    CIFloatMemory(const CIFloatMemory&) = delete;
+    CIFloatMemory& operator=(const CIFloatMemory&) = delete;
+    float* data() const { return m_data; }
+
+private:
+    float* m_data = nullptr;
+    size_t m_bytes = 0;
 };

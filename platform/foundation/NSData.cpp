@@ -2,6 +2,7 @@
 #include "foundation/NSLog.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,20 @@ NSDataPtr NSData::dataWithBytes(const void* bytes, size_t length)
 }
 
 NSDataPtr NSData::dataWithVector(std::vector<uint8_t> bytes) { return std::make_shared<const NSData>(std::move(bytes)); }
+
+NSDataPtr NSData::dataWithBytesNoCopy(void* bytes, size_t length, bool freeWhenDone)
+{
+    return std::make_shared<const NSData>(bytes, length, freeWhenDone);
+}
+
+NSData::NSData(void* bytes, size_t length, bool freeWhenDone)
+    : m_data(bytes ? static_cast<const uint8_t*>(bytes) : m_bytes.data())
+    , m_length(bytes ? length : 0)
+    , m_adopted(freeWhenDone ? bytes : nullptr)
+{
+}
+
+NSData::~NSData() { std::free(m_adopted); }
 
 NSDataPtr NSData::dataWithContentsOfFile(const std::string& path)
 {
@@ -55,8 +70,8 @@ bool NSData::writeToFile(const std::string& path, bool atomically) const
     if (fd < 0)
         return false;
     size_t done = 0;
-    while (done < m_bytes.size()) {
-        ssize_t n = ::write(fd, m_bytes.data() + done, m_bytes.size() - done);
+    while (done < m_length) {
+        ssize_t n = ::write(fd, m_data + done, m_length - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

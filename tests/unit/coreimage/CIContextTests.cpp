@@ -1,6 +1,9 @@
 #include "coreimage/CIContext.h"
 #include "coreimage/CIImage.h"
+#include "coreimage/CIPointwiseEvaluator.h"
 #include "coreimage/CIRecipeNode.h"
+
+#include "CoreImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,46 +14,24 @@
 
 namespace {
 
-uint32_t word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return (a << 24) | (r << 16) | (g << 8) | b; }
-
-// A bitmap from 32-bit words, top row first.
-CGImageRef makeBitmap(size_t width, size_t height, const std::vector<uint32_t>& words)
-{
-    auto pixels = CGPixelBuffer::createUninitialized(width, height);
-    std::memcpy(pixels->data(), words.data(), words.size() * 4);
-    return CGImage::createWithPixels(std::move(pixels));
-}
-
-std::vector<uint32_t> wordsOf(const CGImageRef& image)
-{
-    std::vector<uint32_t> out(image->width() * image->height());
-    for (size_t y = 0; y < image->height(); ++y)
-        std::memcpy(out.data() + y * image->width(), image->row(y), image->width() * 4);
-    return out;
-}
-
-// Valid premultiplied pixels of every kind: opaque, translucent, transparent.
-std::vector<uint32_t> randomPixels(size_t count, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> out(count);
-    for (auto& w : out) {
-        uint32_t a = rng() % 4 == 0 ? rng() % 256 : 255;
-        w = word(rng() % (a + 1), rng() % (a + 1), rng() % (a + 1), a);
-    }
-    return out;
-}
-
-// Hands its input through unchanged, in float: makes the renderer take the tiled float path.
+// Hands its input through unchanged, in float: makes the renderer take the float path.
 class PassThroughNode final : public CIRecipeNode {
 public:
     explicit PassThroughNode(CIRecipeNodePtr in) : CIRecipeNode(in->extent()), m_in(std::move(in)) {}
     size_t inputCount() const override { return 1; }
     const CIRecipeNodePtr& input(size_t) const override { return m_in; }
-    void render(std::span<const CITile> inputs, const CITile& out, CIRenderState&) const override
+    std::unique_ptr<CIEvaluator> makeEvaluator(CIRenderPlan&, const CIPixelRect&,
+                                               std::span<const CIEvaluator* const> inputs) const override
     {
-        for (int64_t y = out.rect.y; y < out.rect.maxY(); ++y)
-            std::memcpy(out.row(y), inputs[0].at(out.rect.x, y), size_t(out.rect.width) * 16);
+        struct Copy final : CIPointwiseEvaluator {
+            Copy(const CIPixelRect& e, const CIEvaluator* in) : CIPointwiseEvaluator(e, {in}) {}
+            void compute(int64_t, int64_t, size_t count, const float* const* in, float* out,
+                         CIRenderThread&) const override
+            {
+                std::memcpy(out, in[0], count * 16);
+            }
+        };
+        return std::make_unique<Copy>(pixelExtent(), inputs[0]);
     }
 
 private:
@@ -65,23 +46,35 @@ public:
         : CIRecipeNode(CGRectInset(in->extent(), -1, -1)), m_in(std::move(in)) {}
     size_t inputCount() const override { return 1; }
     const CIRecipeNodePtr& input(size_t) const override { return m_in; }
-    CGRect regionAffected(size_t, const CGRect& r) const override { return CGRectInset(r, -1, -1); }
-    CGRect regionOfInterest(size_t, const CGRect& r) const override { return CGRectInset(r, -1, -1); }
-    void render(std::span<const CITile> inputs, const CITile& out, CIRenderState&) const override
+    CIPixelRect inputRegion(size_t, const CIPixelRect& r) const override { return r.outset(1); }
+    std::unique_ptr<CIEvaluator> makeEvaluator(CIRenderPlan&, const CIPixelRect&,
+                                               std::span<const CIEvaluator* const> inputs) const override
     {
-        const CITile& in = inputs[0];
-        for (int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
-            for (int64_t x = out.rect.x; x < out.rect.maxX(); ++x) {
-                float sum[4] = {0, 0, 0, 0};
-                for (int64_t dy = -1; dy <= 1; ++dy)
-                    for (int64_t dx = -1; dx <= 1; ++dx)
-                        if (in.contains(x + dx, y + dy))
-                            for (int k = 0; k < 4; ++k)
-                                sum[k] += in.at(x + dx, y + dy)[k];
-                for (int k = 0; k < 4; ++k)
-                    out.at(x, y)[k] = sum[k] / 9.0f;
+        struct Mean final : CIEvaluator {
+            Mean(const CIPixelRect& e, const CIEvaluator* in) : CIEvaluator(e, false), input(in) {}
+            bool tile(const CITile& out, CIRenderThread& thread) const override
+            {
+                CIPixelRect r = out.rect.outset(1);
+                std::vector<float> pixels(size_t(r.area()) * 4);
+                CITile in{r, pixels.data(), size_t(r.width) * 4};
+                if (!input->tileClipped(in, thread))
+                    return false;
+                for (int64_t y = out.rect.y; y < out.rect.maxY(); ++y) {
+                    for (int64_t x = out.rect.x; x < out.rect.maxX(); ++x) {
+                        float sum[4] = {0, 0, 0, 0};
+                        for (int64_t dy = -1; dy <= 1; ++dy)
+                            for (int64_t dx = -1; dx <= 1; ++dx)
+                                for (int k = 0; k < 4; ++k)
+                                    sum[k] += in.at(x + dx, y + dy)[k];
+                        for (int k = 0; k < 4; ++k)
+                            out.at(x, y)[k] = sum[k] / 9.0f;
+                    }
+                }
+                return true;
             }
-        }
+            const CIEvaluator* input;
+        };
+        return std::make_unique<Mean>(pixelExtent(), inputs[0]);
     }
 
 private:
