@@ -405,13 +405,13 @@ TEST_F(CropScreen, TheTextsAndTheAspectRatioDialogComeFromTheStringTable)
 TEST_F(CropScreen, LooksLikeACropScreenOnATallAndASmallPhone)
 {
     // A landscape scene: sky, sun and hills.
-    auto pixels = CGPixelBuffer::createUninitialized(2400, 1600);
-    for (size_t y = 0; y < 1600; ++y) {
+    auto pixels = CGPixelBuffer::createUninitialized(1200, 800);
+    for (size_t y = 0; y < 800; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(pixels->row(y));
-        for (size_t x = 0; x < 2400; ++x) {
-            const double fx = x / 2400.0, fy = y / 1600.0;
+        for (size_t x = 0; x < 1200; ++x) {
+            const double fx = x / 1200.0, fy = y / 800.0;
             uint32_t rgb = uint32_t(0x3A + (0xB8 - 0x3A) * fy) << 16 | uint32_t(0x7B + (0xDD - 0x7B) * fy) << 8 | 0xE0;
-            if (std::hypot(x - 1700.0, y - 450.0) < 140)
+            if (std::hypot(x - 850.0, y - 225.0) < 70)
                 rgb = 0xFFD75A;
             else if (fy > 0.62 + 0.08 * std::sin(fx * 7))
                 rgb = 0x2E7D32;

@@ -40,6 +40,14 @@ UIImagePtr codedPicture(size_t width, size_t height)
     return UIImage::imageWithCGImage(CGImage::createWithPixels(std::move(pixels)));
 }
 
+// The 12-megapixel photo of the crop tests, made once: pictures are immutable, so the tests can
+// share it.
+const UIImagePtr& twelveMegapixelPhoto()
+{
+    static const UIImagePtr photo = codedPicture(4032, 3024);
+    return photo;
+}
+
 uint32_t word(const CGImageRef& image, size_t x, size_t y)
 {
     uint32_t w;
@@ -191,7 +199,7 @@ private:
 
 TEST_F(EditorShapeTools, CroppingA12MegapixelPhotoToItsLeftHalfReplacesThePictureWithoutApply)
 {
-    const UIImagePtr photo = codedPicture(4032, 3024);
+    const UIImagePtr& photo = twelveMegapixelPhoto();
     present(photo);
     const auto mainBar = editor->qpBottomContentView.lock()->subviews();
 
@@ -233,7 +241,7 @@ TEST_F(EditorShapeTools, CroppingA12MegapixelPhotoToItsLeftHalfReplacesThePictur
 
 TEST_F(EditorShapeTools, ACircleCropIsASquareWithClearCornersThatLaterToolsTakeAsAnyPicture)
 {
-    const UIImagePtr photo = codedPicture(4032, 3024);
+    const UIImagePtr& photo = twelveMegapixelPhoto();
     present(photo);
     auto crop = openCrop(TOOL_CIRCLE);
     ASSERT_TRUE(crop);
@@ -268,7 +276,7 @@ TEST_F(EditorShapeTools, ACircleCropIsASquareWithClearCornersThatLaterToolsTakeA
 
 TEST_F(EditorShapeTools, TurningTheCropScreenAQuarterCutsThePictureTurned)
 {
-    const UIImagePtr photo = codedPicture(4032, 3024);
+    const UIImagePtr& photo = twelveMegapixelPhoto();
     present(photo);
     auto crop = openCrop(TOOL_CROP);
     ASSERT_TRUE(crop);
