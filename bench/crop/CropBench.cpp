@@ -77,16 +77,23 @@ Stats stats(std::vector<double> t)
     return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 95 / 100)], t.back()};
 }
 
-double median(int reps, const std::function<void()>& setup, const std::function<void()>& timed)
+struct Timing {
+    double wall = 0; // median, ms
+    double cpu = 0;  // median processor time over all threads, ms
+};
+
+Timing median(int reps, const std::function<void()>& setup, const std::function<void()>& timed)
 {
-    std::vector<double> t;
+    std::vector<double> wall, cpu;
     for (int i = 0; i < reps; ++i) {
         setup();
+        const double cpuStart = processCpuMs();
         const auto start = Clock::now();
         timed();
-        t.push_back(msSince(start));
+        wall.push_back(msSince(start));
+        cpu.push_back(processCpuMs() - cpuStart);
     }
-    return stats(t).median;
+    return {stats(wall).median, stats(cpu).median};
 }
 
 // A photo-like picture: bands of colour with fine detail.
@@ -173,7 +180,7 @@ int main(int argc, char** argv)
 
     // --- Done on the crop screen ---
     if (runs("done")) {
-    std::printf("%-44s %10s\n", "done -> editor shows the new preview", "ms");
+    std::printf("%-44s %10s %10s\n", "done -> editor shows the new preview", "ms", "cpu ms");
     struct DoneCase {
         const char* name;
         bool circle;
@@ -204,26 +211,30 @@ int main(int argc, char** argv)
     for (const DoneCase& c : doneCases) {
         std::shared_ptr<CropViewController> crop;
         std::shared_ptr<QPPhotoEditorViewController> editor;
-        const double ms = median(
-            reps,
-            [&] {
-                editor = bench.openEditor(photo);
-                crop = bench.openCrop(editor, c.circle);
-                c.prepare(crop);
-            },
-            [&] {
-                crop->doneButtonTapped();
-                bench.screen().runUntilIdle(); // the frame that shows it
-            });
-        std::printf("  %-42s %10.1f   (result %zu x %zu)\n", c.name, ms, editor->hdBitmap->CGImage()->width(),
+        std::vector<double> dones, frames, cpus;
+        for (int i = 0; i < reps; ++i) {
+            editor = bench.openEditor(photo);
+            crop = bench.openCrop(editor, c.circle);
+            c.prepare(crop);
+            const double cpu = processCpuMs();
+            const auto start = Clock::now();
+            crop->doneButtonTapped();
+            dones.push_back(msSince(start));
+            const auto paint = Clock::now();
+            bench.screen().runUntilIdle(); // the frame that shows it
+            frames.push_back(msSince(paint));
+            cpus.push_back(processCpuMs() - cpu);
+        }
+        const double done = stats(dones).median, frame = stats(frames).median;
+        std::printf("  %-42s %10.1f %10.1f   (cut and preview %.1f, the frame %.1f; %zu x %zu)\n", c.name, done + frame,
+                    stats(cpus).median, done, frame, editor->hdBitmap->CGImage()->width(),
                     editor->hdBitmap->CGImage()->height());
     }
-
     }
 
     // --- Orientation taps ---
     if (runs("tap")) {
-        std::printf("\n%-44s %10s\n", "orientation tap (both pictures + frame)", "ms");
+        std::printf("\n%-44s %10s %10s\n", "orientation tap (both pictures + frame)", "ms", "cpu ms");
         auto editor = bench.openEditor(photo);
         editor->qpPhotoEditorOrientation(nullptr);
         bench.settle();
@@ -231,13 +242,21 @@ int main(int argc, char** argv)
         for (NSInteger tag = 0; tag < 4; ++tag) {
             auto button = UIButton::buttonWithType(UIButtonTypeCustom);
             button->setTag(tag);
-            const double ms = median(
-                reps, [&] { bench.settle(); },
-                [&] {
-                    editor->rotateFlipImage(button);
-                    bench.screen().runUntilIdle();
-                });
-            std::printf("  %-42s %10.1f\n", names[tag], ms);
+            std::vector<double> taps, frames, cpus;
+            for (int i = 0; i < reps; ++i) {
+                bench.settle();
+                const double cpu = processCpuMs();
+                const auto start = Clock::now();
+                editor->rotateFlipImage(button);
+                taps.push_back(msSince(start));
+                const auto paint = Clock::now();
+                bench.screen().runUntilIdle();
+                frames.push_back(msSince(paint));
+                cpus.push_back(processCpuMs() - cpu);
+            }
+            const double tap = stats(taps).median, frame = stats(frames).median;
+            std::printf("  %-42s %10.1f %10.1f   (the two pictures %.1f, the frame %.1f)\n", names[tag], tap + frame,
+                        stats(cpus).median, tap, frame);
         }
         bench.settle();
     }
@@ -303,7 +322,7 @@ int main(int argc, char** argv)
     // --- libvips on the same pixels ---
     if (runs("vips") && VIPS_INIT("bench_crop") == 0) {
         vips_concurrency_set(0);
-        std::printf("\n%-44s %10s\n", "libvips, same pixels in memory", "ms");
+        std::printf("\n%-44s %10s %10s\n", "libvips, same pixels in memory", "ms", "cpu ms");
         const CGImageRef pixels = photo->CGImage();
         VipsImage* source = vips_image_new_from_memory(pixels->data(), pixels->bytesPerRow() * kHeight, kWidth, kHeight, 4,
                                                        VIPS_FORMAT_UCHAR);
@@ -312,20 +331,20 @@ int main(int argc, char** argv)
             void* out = vips_image_write_to_memory(image, &size);
             g_free(out);
         };
-        const double cut = median(reps, [] {}, [&] {
+        const Timing cut = median(reps, [] {}, [&] {
             VipsImage* half = nullptr;
             vips_extract_area(source, &half, 0, 0, kWidth / 2, kHeight, nullptr);
             toMemory(half);
             g_object_unref(half);
         });
-        std::printf("  %-42s %10.1f\n", "cut the left half", cut);
-        const double turn = median(reps, [] {}, [&] {
+        std::printf("  %-42s %10.1f %10.1f\n", "cut the left half", cut.wall, cut.cpu);
+        const Timing turn = median(reps, [] {}, [&] {
             VipsImage* turned = nullptr;
             vips_rot(source, &turned, VIPS_ANGLE_D90, nullptr);
             toMemory(turned);
             g_object_unref(turned);
         });
-        std::printf("  %-42s %10.1f\n", "quarter turn", turn);
+        std::printf("  %-42s %10.1f %10.1f\n", "quarter turn", turn.wall, turn.cpu);
         g_object_unref(source);
         vips_shutdown();
     }

@@ -209,6 +209,8 @@ TEST_F(EditorShapeTools, CroppingA12MegapixelPhotoToItsLeftHalfReplacesThePictur
     EXPECT_EQ(editor->croppingStyle, 0);
     EXPECT_EQ(crop->croppingStyle(), CropViewCroppingStyleDefault);
     EXPECT_EQ(crop->toolbar()->doneTextButton()->currentTitle(), "Done");
+    // Its texts come from the editor's string table (a key only that table has proves it).
+    EXPECT_EQ(crop->localizedText("qp_photo_editor_main_title"), "Photo Editor");
 
     // The box's right edge, by a finger, to the middle of the picture; then done.
     const CGRect box = crop->cropView()->geometry().box();
