@@ -4,8 +4,10 @@
 
 #include "QPDrawViewController.h"
 #include "QPPhotoEditorImageUtils.h"
+#include "QPPhotoEditorThemeManager.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorSDK.h"
 
+#include "backends/headless/HeadlessImageFile.h"
 #include "backends/headless/HeadlessInput.h"
 #include "backends/headless/HeadlessScreen.h"
 #include "backends/sdl/SDLInputMapper.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -762,6 +765,65 @@ TEST_F(DrawInEditor, AStrokeDrawnAndPartlyErasedReachesTheHostAtFullResolution)
     EXPECT_TRUE(near(at(300, 140), 255, 0, 0, 2));   // and on the blue half
     EXPECT_TRUE(near(at(190, 140), 0, 0, 192, 2));   // erased: the photo shows
     EXPECT_TRUE(near(at(100, 200), 0, 160, 0, 2));   // untouched photo
+}
+
+TEST_F(DrawInEditor, ASecondEditorWithoutAThemeAndItsDrawingScreenShowTheFirstHostsTheme)
+{
+    // The theme outlives every editor: start and end with the defaults.
+    struct Reset {
+        Reset() { *QPPhotoEditorThemeManager::sharedThemeManager() = QPPhotoEditorThemeManager(); }
+        ~Reset() { *QPPhotoEditorThemeManager::sharedThemeManager() = QPPhotoEditorThemeManager(); }
+    } reset;
+    startScreen(CGSizeMake(375, 667), 1);
+    const UIColorPtr background = QPPhotoEditorImageUtils::UIColorFromRGB(0x1E2A44);
+    const UIColorPtr header = QPPhotoEditorImageUtils::UIColorFromRGB(0x7A1F3D);
+    const UIColorPtr text = QPPhotoEditorImageUtils::UIColorFromRGB(0xFFD166);
+    const UIImagePtr cancelIcon = makePicture(60, 60, [](size_t x, size_t y) { return (x / 10 + y / 10) % 2 ? 0xFFD166u : 0x7A1F3Du; });
+    const UIImagePtr drawIcon = solidPicture(40, 40, 0x00FFAA);
+
+    auto first = QPPhotoEditorViewController::initWithImage(solidPicture(300, 200), std::nullopt);
+    ASSERT_TRUE(first);
+    first->setQpDataBundle(std::make_shared<const NSDictionary>(NSDictionary{
+        {QP_BACKGROUND_COLOR, background}, {QP_HEADER_COLOR, header}, {QP_TEXT_COLOR, text},
+        {QP_ICON_CANCEL, cancelIcon}, {QP_ICON_DRAW, drawIcon}}));
+    root->presentViewController(first, false);
+    settle();
+    root->dismissViewControllerAnimated(false);
+    settle();
+
+    // The second host passes no dictionary.
+    auto editor = presentEditor(makePicture(1600, 1200, [](size_t x, size_t y) {
+        return uint32_t(60 + x * 150 / 1600) << 16 | uint32_t(90 + y * 120 / 1200) << 8 | 0xB0u;
+    }));
+    ASSERT_TRUE(editor);
+    auto drawButton = std::dynamic_pointer_cast<UIButton>(editor->qpBottomContentView.lock()->viewWithTag(2 * TOOL_DRAW));
+    ASSERT_TRUE(drawButton);
+    EXPECT_EQ(drawButton->imageForState(UIControlStateNormal), drawIcon);
+    EXPECT_TRUE(editor->qpTopTitleView.lock()->textColor()->isEqual(*text));
+
+    auto draw = openDrawing(editor);
+    ASSERT_TRUE(draw);
+    EXPECT_TRUE(draw->drawScrollView.lock()->backgroundColor()->isEqual(*background));
+    for (const UIViewPtr& view : draw->drawTitleView.lock()->superview()->subviews())
+        EXPECT_TRUE(view->backgroundColor() && view->backgroundColor()->isEqual(*header));
+    EXPECT_TRUE(draw->lineWidthSlider.lock()->backgroundColor()->isEqual(*header));
+    EXPECT_TRUE(draw->drawBottomScrollView.lock()->backgroundColor()->isEqual(*header));
+    EXPECT_TRUE(draw->drawTitleView.lock()->textColor()->isEqual(*text));
+    EXPECT_EQ(draw->drawCancelBtn.lock()->imageForState(UIControlStateNormal), cancelIcon);
+    EXPECT_NE(draw->drawApplyBtn.lock()->imageForState(UIControlStateNormal), nullptr); // the layout's stays
+
+    tapColourButton(draw, 9); // yellow
+    drawStroke(draw, {{60, 80}, {180, 200}, {300, 90}});
+    screen().runUntilIdle();
+    const std::string name = "draw_themed";
+    const std::string reference = std::string(ZYM_FIXTURES_DIR) + "/reference/" + name + ".png";
+    if (const char* update = std::getenv("ZYM_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        ASSERT_TRUE(screen().writePNG(reference));
+        GTEST_SKIP() << "wrote " << reference;
+    }
+    const auto result = HeadlessImageFile::compare(screen().screenshot(), HeadlessImageFile::readPNG(reference), 8,
+                                                   std::string(ZYM_TEST_OUTPUT_DIR) + "/" + name + "_err.png");
+    EXPECT_TRUE(result.matches) << result.message;
 }
 
 // --- The look ---
