@@ -1,11 +1,13 @@
 // Arbitrary text into the kernel compiler: it must refuse or compile, never crash, hang or trip a
-// sanitizer. Whatever compiles is also run over a short row with every kind of input.
+// sanitizer. Whatever compiles is also run over a short row with every kind of input, whole and in
+// two pieces: every pixel must come out with the same bits either way.
 #include "coreimage/CIKernelProgram.h"
 
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,16 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (param.type == CIKernelParamType::Sampler)
                 samplers.push_back(&wave);
         }
-        std::vector<float> out(kCount * 4);
-        CIKernelRow row;
-        row.x = -5;
-        row.y = 3;
-        row.count = kCount;
-        row.uniforms = uniforms;
-        row.samples = samples;
-        row.samplers = samplers;
-        row.output = out.data();
-        program->runRow(row, scratch);
+        const size_t width = program->kind() == CIKernelKind::Warp ? 2 : 4;
+        auto run = [&](size_t first, size_t count, float* out) {
+            std::vector<const float*> shifted = samples;
+            for (auto& s : shifted)
+                s += 4 * first;
+            CIKernelRow row;
+            row.x = -5 + int64_t(first);
+            row.y = 3;
+            row.count = count;
+            row.uniforms = uniforms;
+            row.samples = shifted;
+            row.samplers = samplers;
+            row.output = out + width * first;
+            program->runRow(row, scratch);
+        };
+        std::vector<float> whole(kCount * 4), pieces(kCount * 4);
+        run(0, kCount, whole.data());
+        run(0, 20, pieces.data());
+        run(20, kCount - 20, pieces.data());
+        if (std::memcmp(whole.data(), pieces.data(), whole.size() * sizeof(float)) != 0)
+            __builtin_trap(); // a pixel's value depended on the row it was computed in
         program->dependencies();
     }
     return 0;
