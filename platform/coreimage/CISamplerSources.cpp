@@ -1,0 +1,96 @@
+#include "coreimage/CISamplerSources.h"
+
+#include "coreimage/CIBitmapNode.h"
+#include "coreimage/CIColorTransfer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Beyond this a coordinate lies outside every image (and stays far from integer overflow).
+constexpr float kFarthest = float(int64_t(1) << 40);
+
+// Bilinear interpolation of fetch(ix, iy, pixel) at each point, with the same arithmetic for every
+// point: corner weights (1 - fx)(1 - fy), fx(1 - fy), (1 - fx)fy, fx fy, summed in that order. A
+// point equal to the one before it copies that one's result (a warp often maps many pixels to one
+// point).
+template<class Fetch>
+void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count, float* r, float* g, float* b,
+              float* a)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const float x = xs[i], y = ys[i];
+        if (i > 0 && std::memcmp(&x, &xs[i - 1], sizeof x) == 0 && std::memcmp(&y, &ys[i - 1], sizeof y) == 0) {
+            r[i] = r[i - 1];
+            g[i] = g[i - 1];
+            b[i] = b[i - 1];
+            a[i] = a[i - 1];
+            continue;
+        }
+        const float u = x - 0.5f, v = y - 0.5f;
+        if (!(u > -kFarthest && u < kFarthest && v > -kFarthest && v < kFarthest)) {
+            r[i] = g[i] = b[i] = a[i] = 0.0f;
+            continue;
+        }
+        const float fu = std::floor(u), fv = std::floor(v);
+        const float fx = u - fu, fy = v - fv;
+        const int64_t ix = int64_t(fu), iy = int64_t(fv);
+        float p00[4], p10[4], p01[4], p11[4];
+        fetch(ix, iy, p00);
+        fetch(ix + 1, iy, p10);
+        fetch(ix, iy + 1, p01);
+        fetch(ix + 1, iy + 1, p11);
+        const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy, w11 = fx * fy;
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = ((w00 * p00[c] + w10 * p10[c]) + w01 * p01[c]) + w11 * p11[c];
+        r[i] = out[0];
+        g[i] = out[1];
+        b[i] = out[2];
+        a[i] = out[3];
+    }
+}
+
+} // namespace
+
+void CIBitmapSamplerSource::sample(const float* xs, const float* ys, size_t count, float* r, float* g, float* b,
+                                   float* a) const
+{
+    const int64_t w = int64_t(m_bitmap.width()), h = int64_t(m_bitmap.height());
+    const bool linear = m_linear;
+    auto fetch = [&](int64_t x, int64_t y, float* p) {
+        if (x < 0 || y < 0 || x >= w || y >= h) {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            return;
+        }
+        CIColorTransfer::decodePixel(*CIBitmapWords(m_bitmap, x, y), linear, p);
+    };
+    bilinear(fetch, xs, ys, count, r, g, b, a);
+}
+
+std::array<float, 4> CIBitmapSamplerSource::extent() const
+{
+    return {0.0f, 0.0f, float(m_bitmap.width()), float(m_bitmap.height())};
+}
+
+CITileSamplerSource::CITileSamplerSource(const CITile& tile, const CGRect& imageExtent)
+    : m_tile(tile)
+    , m_extent{float(imageExtent.origin.x), float(imageExtent.origin.y), float(imageExtent.size.width),
+               float(imageExtent.size.height)}
+{
+}
+
+void CITileSamplerSource::sample(const float* xs, const float* ys, size_t count, float* r, float* g, float* b,
+                                 float* a) const
+{
+    const CITile& t = m_tile;
+    auto fetch = [&](int64_t x, int64_t y, float* p) {
+        if (!t.contains(x, y)) {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            return;
+        }
+        std::memcpy(p, t.at(x, y), 4 * sizeof(float));
+    };
+    bilinear(fetch, xs, ys, count, r, g, b, a);
+}
