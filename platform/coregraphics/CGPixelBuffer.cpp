@@ -2,15 +2,76 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <new>
 #include <sys/mman.h>
 
 namespace {
-// Above this, memory comes straight from mmap so it can be backed by huge pages and is
-// returned to the system as soon as the image goes.
+// Above this, memory comes straight from mmap so it can be backed by huge pages.
 constexpr size_t kMapThreshold = 1u << 20;
-}
+// Mappings are whole huge pages.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t mappedSize(size_t size) { return (size + kHugePage - 1) / kHugePage * kHugePage; }
+
+// The last few large buffers given back, kept mapped for the next image of the same size: a
+// render or a redraw that repeats (a slider's preview, every frame of a drag) then writes into
+// memory whose pages are already there instead of faulting in fresh ones.
+class FreedMappings {
+public:
+    static FreedMappings& shared()
+    {
+        static FreedMappings* freed = new FreedMappings(); // outlives every image
+        return *freed;
+    }
+
+    void* take(size_t mapped)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it) {
+            if (it->second == mapped) {
+                void* p = it->first;
+                m_bytes -= mapped;
+                m_blocks.erase(std::next(it).base());
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    void give(void* p, size_t mapped)
+    {
+        std::vector<std::pair<void*, size_t>> evicted;
+        {
+            std::lock_guard lock(m_mutex);
+            if (mapped > kKeptBytes) {
+                evicted.push_back({p, mapped});
+            } else {
+                m_blocks.push_back({p, mapped});
+                m_bytes += mapped;
+                while (m_blocks.size() > kKeptBlocks || m_bytes > kKeptBytes) {
+                    evicted.push_back(m_blocks.front());
+                    m_bytes -= m_blocks.front().second;
+                    m_blocks.erase(m_blocks.begin());
+                }
+            }
+        }
+        for (auto [block, size] : evicted)
+            munmap(block, size);
+    }
+
+private:
+    static constexpr size_t kKeptBlocks = 4;
+    static constexpr size_t kKeptBytes = size_t(192) << 20;
+    std::mutex m_mutex;
+    std::vector<std::pair<void*, size_t>> m_blocks; // oldest first
+    size_t m_bytes = 0;
+};
+} // namespace
 
 std::shared_ptr<CGPixelBuffer> CGPixelBuffer::allocate(size_t width, size_t height, bool zero)
 {
@@ -22,11 +83,18 @@ std::shared_ptr<CGPixelBuffer> CGPixelBuffer::allocate(size_t width, size_t heig
     uint8_t* data = nullptr;
     bool mapped = size >= kMapThreshold;
     if (mapped) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        madvise(p, size, MADV_HUGEPAGE);
-        data = static_cast<uint8_t*>(p); // anonymous mappings are already zero
+        const size_t total = mappedSize(size);
+        if (void* reused = FreedMappings::shared().take(total)) {
+            data = static_cast<uint8_t*>(reused);
+            if (zero)
+                std::memset(data, 0, size);
+        } else {
+            void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                return nullptr;
+            madvise(p, total, MADV_HUGEPAGE);
+            data = static_cast<uint8_t*>(p); // anonymous mappings are already zero
+        }
     } else {
         data = static_cast<uint8_t*>(zero ? std::calloc(size, 1) : std::malloc(size));
         if (!data)
@@ -44,7 +112,7 @@ std::shared_ptr<CGPixelBuffer> CGPixelBuffer::createUninitialized(size_t width, 
 CGPixelBuffer::~CGPixelBuffer()
 {
     if (m_mapped)
-        munmap(m_data, m_size);
+        FreedMappings::shared().give(m_data, mappedSize(m_size));
     else
         std::free(m_data);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A block of pixel memory for images and drawing surfaces. Large blocks ask for huge pages,
-// since first-touch page faults on a 12-megapixel buffer cost more than most operations on it.
+// since first-touch page faults on a 12-megapixel buffer cost more than most operations on it, and
+// the last few large blocks given back stay mapped for the next block of the same size.
 
 #include <cstddef>
 #include <cstdint>

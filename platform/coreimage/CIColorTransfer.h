@@ -19,6 +19,9 @@ public:
     // `count` float RGBA pixels into 32-bit words, clamping alpha to 0...1 and colour to 0...alpha.
     static void encodeRow(const float* in, size_t count, uint32_t* out, bool linear);
 
+    // One pixel as encodeRow encodes it, computed without vectors (for tests).
+    static uint32_t encodePixelReference(const float* pixel, bool linear);
+
     // One pixel, as decodeRow gives it.
     static void decodePixel(uint32_t word, bool linear, float* out)
     {

@@ -1,3 +1,4 @@
+#include "coreimage/CIColorTransfer.h"
 #include "coreimage/CIContext.h"
 #include "coreimage/CIImage.h"
 #include "coreimage/CIPointwiseEvaluator.h"
@@ -6,6 +7,7 @@
 #include "CoreImageTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstring>
@@ -236,4 +238,47 @@ TEST(CIContext, UnusableRequestsGiveNoImageAndALogLine)
     EXPECT_NE(log.find(kCIContextTileSize), std::string::npos);
     EXPECT_NE(log.find("nonsense"), std::string::npos);
     EXPECT_TRUE(odd->workingSpaceIsLinear());
+}
+
+TEST(CIColorTransfer, RowsAgreeWithOnePixelArithmeticWhateverTheirLength)
+{
+    // Floats of every kind a render can hand over: in range, above, below, translucent, not numbers.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(-0.2f, 1.2f);
+    std::vector<float> pixels;
+    for (int i = 0; i < 997; ++i) {
+        float a = i % 5 == 0 ? unit(rng) : 1.0f;
+        for (int c = 0; c < 3; ++c)
+            pixels.push_back(i % 7 == 0 ? unit(rng) : unit(rng) * std::max(a, 0.0f));
+        pixels.push_back(a);
+    }
+    const float specials[][4] = {{NAN, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, NAN}, {INFINITY, -INFINITY, 0, 1},
+                                 {0.2f, 0.2f, 0.2f, 0.001f}, {1, 1, 1, 0.999f}};
+    for (const auto& s : specials)
+        pixels.insert(pixels.end(), s, s + 4);
+    const size_t count = pixels.size() / 4;
+    auto words = randomPixels(count, 4);
+
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    SCOPED_TRACE(hwy::TargetName(target));
+    hwy::SetSupportedTargetsForTest(target);
+    for (bool linear : {false, true}) {
+        for (size_t length : {size_t(1), size_t(7), size_t(16), size_t(37), count}) {
+            std::vector<uint32_t> encoded(length);
+            std::vector<float> decoded(length * 4);
+            for (size_t start = 0; start + length <= count; start += length) {
+                CIColorTransfer::encodeRow(pixels.data() + 4 * start, length, encoded.data(), linear);
+                CIColorTransfer::decodeRow(words.data() + start, length, decoded.data(), linear);
+                for (size_t i = 0; i < length; ++i) {
+                    ASSERT_EQ(encoded[i], CIColorTransfer::encodePixelReference(pixels.data() + 4 * (start + i), linear))
+                        << "pixel " << start + i << (linear ? " linear" : " device");
+                    float one[4];
+                    CIColorTransfer::decodePixel(words[start + i], linear, one);
+                    ASSERT_EQ(0, std::memcmp(one, decoded.data() + 4 * i, sizeof one)) << "pixel " << start + i;
+                }
+            }
+        }
+    }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }

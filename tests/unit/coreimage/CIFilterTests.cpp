@@ -2,6 +2,7 @@
 #include "coreimage/CIFilter.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <functional>
@@ -394,4 +395,30 @@ TEST(CIFilter, BuiltInsGiveTheSameBitsForEveryTileSizeAndThreadCount)
                         << c.what << (linear ? " linear" : " device") << " tile " << tile << " threads " << threads;
         }
     }
+}
+
+TEST(CIFilter, EveryInstructionSetGivesTheSameBits)
+{
+    // The pixel loops are compiled for several instruction sets and chosen at run time.
+    auto image = randomImage(37, 29, 23);
+    const CIImagePtr images[] = {
+        applyCube(image, 9),
+        applyFilter("CIColorControls", image, {{"inputSaturation", 1.7}, {"inputContrast", 1.2}}),
+        applyFilter("CIBoxBlur", image, {{"inputRadius", 2.5}}),
+        applyFilter("CISharpenLuminance", image, {{"inputSharpness", 3}}),
+    };
+    std::vector<std::vector<uint32_t>> reference;
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (size_t i = 0; i < std::size(images); ++i) {
+            for (bool linear : {false, true}) {
+                auto out = render(images[i], linear);
+                if (reference.size() < 2 * std::size(images))
+                    reference.push_back(out);
+                else
+                    EXPECT_EQ(out, reference[2 * i + linear]) << hwy::TargetName(target) << " image " << i;
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
