@@ -3,7 +3,7 @@
 // FFmpeg's lut3d (libavfilter), OpenCV, and Pillow (through pillow_peers.py). On a 4032 x 3024
 // photo and a 1139 x 1519 preview, one thread and all cores. Every side works on warm buffers:
 // each operation runs once before it is timed, and the median of the runs is reported.
-//   bench_coreimage [runs] [path of pillow_peers.py]
+//   bench_coreimage [runs] [only operations whose name holds this] [path of pillow_peers.py]
 #include "coreimage/CIContext.h"
 #include "coreimage/CIFilter.h"
 #include "coreimage/CIImage.h"
@@ -29,6 +29,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -230,7 +231,9 @@ void print(const std::vector<Row>& rows)
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    std::string script = argc > 2 ? argv[2] : std::string(ZYM_BENCH_SOURCE_DIR) + "/pillow_peers.py";
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::string script = argc > 3 ? argv[3] : std::string(ZYM_BENCH_SOURCE_DIR) + "/pillow_peers.py";
+    auto wanted = [&](const char* name) { return only.empty() || std::string(name).find(only) != std::string::npos; };
     av_log_set_level(AV_LOG_ERROR);
 
     auto kernels = CIKernel::kernelsWithString(kKernels);
@@ -271,7 +274,8 @@ int main(int argc, char** argv)
         CIImagePtr image = CIImage::initWithCGImage(CGImage::createWithPixels(buffer));
         const CGRect rect = image->extent();
         cv::Mat src(height, width, CV_8UC4, pixels.data()), dst(height, width, CV_8UC4), tmp, small;
-        auto pillow = pillowTimes(script, width, height, std::max(1, runs / 2));
+        auto pillow = wanted("colour cube") || wanted("pixelate") ? pillowTimes(script, width, height, std::max(1, runs / 2))
+                                                                   : std::map<std::string, double>{};
         auto pillowMs = [&](const char* name) { return pillow.count(name) ? pillow[name] : -1.0; };
 
         for (size_t threads : {size_t(1), cores}) {
@@ -285,20 +289,24 @@ int main(int argc, char** argv)
                 });
             };
             cv::setNumThreads(threads == 1 ? 1 : int(cores));
-            Lut3d lut3d(width, height, pixels.data(), int(threads));
+            std::unique_ptr<Lut3d> lut3d;
+            if (wanted("colour cube"))
+                lut3d = std::make_unique<Lut3d>(width, height, pixels.data(), int(threads));
 
             std::vector<Row> rows;
             auto cubeImage = CIFilter::filterWithName(
                                  "CIColorCube", {{kCIInputImageKey, image}, {"inputCubeDimension", kCube}, {"inputCubeData", cubeData}})
                                  ->outputImage();
-            rows.push_back({"colour cube 64", ours(cubeImage),
-                            {{"lut3d", lut3d.ready() ? timeIt(runs, [&] { lut3d.run(); }) : -1.0},
+            if (wanted("colour cube 64"))
+                rows.push_back({"colour cube 64", ours(cubeImage),
+                            {{"lut3d", lut3d->ready() ? timeIt(runs, [&] { lut3d->run(); }) : -1.0},
                              {"Pillow", threads == 1 ? pillowMs("colour_cube") : -1.0}}});
 
             cv::Mat lut(1, 256, CV_8UC1);
             for (int i = 0; i < 256; ++i)
                 lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>((i - 127.5f) * kContrast + i);
-            rows.push_back({"contrast kernel", ours(contrastKernel->applyWithExtent(rect, {image, double(kContrast)})),
+            if (wanted("contrast kernel"))
+                rows.push_back({"contrast kernel", ours(contrastKernel->applyWithExtent(rect, {image, double(kContrast)})),
                             {{"convertScaleAbs", timeIt(runs, [&] {
                                   cv::convertScaleAbs(src, dst, 1 + kContrast, -127.5 * kContrast);
                               })},
@@ -311,18 +319,21 @@ int main(int argc, char** argv)
             // BGRA: out = gray * (1 - s) + c * s, gray with Rec. 709 weights.
             cv::Matx44f m(0.0722f * t + s, 0.7152f * t, 0.2126f * t, 0, 0.0722f * t, 0.7152f * t + s, 0.2126f * t, 0,
                           0.0722f * t, 0.7152f * t, 0.2126f * t + s, 0, 0, 0, 0, 1);
-            rows.push_back({"saturation", ours(saturated),
+            if (wanted("saturation"))
+                rows.push_back({"saturation", ours(saturated),
                             {{"transform", timeIt(runs, [&] { cv::transform(src, dst, m); })}}});
 
             auto blurred = CIFilter::filterWithName("CIBoxBlur", {{kCIInputImageKey, image}, {"inputRadius", kBlurRadius}})
                                ->outputImage();
-            rows.push_back({"box blur r12", ours(blurred),
+            if (wanted("box blur r12"))
+                rows.push_back({"box blur r12", ours(blurred),
                             {{"blur", timeIt(runs, [&] {
                                   cv::blur(src, dst, cv::Size(2 * kBlurRadius + 1, 2 * kBlurRadius + 1));
                               })}}});
 
             auto sharpened = CIFilter::filterWithName("CISharpenLuminance", {{kCIInputImageKey, image}})->outputImage();
-            rows.push_back({"sharpen luminance", ours(sharpened),
+            if (wanted("sharpen luminance"))
+                rows.push_back({"sharpen luminance", ours(sharpened),
                             {{"unsharp mask", timeIt(runs, [&] {
                                   cv::GaussianBlur(src, tmp, cv::Size(0, 0), kSharpenRadius);
                                   cv::addWeighted(src, 1 + kSharpness, tmp, -kSharpness, 0, dst);
@@ -331,7 +342,8 @@ int main(int argc, char** argv)
             auto pixelated = pixelateKernel->applyWithExtent(rect, [](int, CGRect r) { return r; }, image,
                                                              {double(kPixelateRadius)});
             const cv::Size cells(std::max(1, width / 20), std::max(1, height / 20));
-            rows.push_back({"pixelate warp r10", ours(pixelated),
+            if (wanted("pixelate warp r10"))
+                rows.push_back({"pixelate warp r10", ours(pixelated),
                             {{"resize", timeIt(runs, [&] {
                                   cv::resize(src, small, cells, 0, 0, cv::INTER_AREA);
                                   cv::resize(small, dst, src.size(), 0, 0, cv::INTER_NEAREST);

@@ -13,7 +13,9 @@
 // opaque pixel gets the entry's colour as it is, a translucent one the entry's colour at its own
 // coverage, and a transparent one stays transparent. Extent: the input's.
 
+#include "coreimage/CIBitmapNode.h"
 #include "coreimage/CIBuiltinFilters.h"
+#include "coreimage/CIColorTransfer.h"
 #include "coreimage/CIColorCubeLookup.h"
 #include "coreimage/CIPointwiseEvaluator.h"
 #include "coreimage/CIRenderer.h"
@@ -40,12 +42,34 @@ NSDataPtr identityCube2()
 
 class ColorCubeEvaluator final : public CIPointwiseEvaluator {
 public:
-    ColorCubeEvaluator(const CIPixelRect& extent, const CIEvaluator* input, const CIColorCubeLookup& cube)
-        : CIPointwiseEvaluator(extent, {input}), m_cube(cube)
+    ColorCubeEvaluator(const CIPixelRect& extent, const CIEvaluator* input, const CIColorCubeLookup& cube, bool linear)
+        : CIPointwiseEvaluator(extent, {input}), m_cube(cube), m_bitmap(input->bitmap())
     {
+        if (m_bitmap) {
+            // What an opaque pixel's component bytes decode to in this working space.
+            uint32_t words[256];
+            for (uint32_t i = 0; i < 256; ++i)
+                words[i] = 0xFF000000u | (i << 16);
+            float decoded[256 * 4];
+            CIColorTransfer::decodeRow(words, 256, decoded, linear);
+            float values[256];
+            for (int i = 0; i < 256; ++i)
+                values[i] = decoded[4 * i];
+            m_opaque = std::make_unique<CIColorCubeLookup::OpaqueBytes>(m_cube.opaqueBytes(values));
+        }
     }
 
 protected:
+    bool row(int64_t x, int64_t y, size_t count, float* out, CIRenderThread& thread) const override
+    {
+        // Opaque rows of a stored bitmap go from their bytes straight into the cube.
+        if (m_opaque && x >= 0 && y >= 0 && y < int64_t(m_bitmap->height())
+            && x + int64_t(count) <= int64_t(m_bitmap->width())
+            && m_cube.lookupOpaqueWords(CIBitmapWords(*m_bitmap, x, y), count, out, *m_opaque))
+            return true;
+        return CIPointwiseEvaluator::row(x, y, count, out, thread);
+    }
+
     void compute(int64_t, int64_t, size_t count, const float* const* inputs, float* out, CIRenderThread&) const override
     {
         m_cube.lookupRow(inputs[0], count, out);
@@ -53,6 +77,8 @@ protected:
 
 private:
     const CIColorCubeLookup& m_cube;
+    const CGImage* m_bitmap;
+    std::unique_ptr<CIColorCubeLookup::OpaqueBytes> m_opaque;
 };
 
 class ColorCubeNode final : public CIRecipeNode {
@@ -64,10 +90,10 @@ public:
 
     size_t inputCount() const override { return 1; }
     const CIRecipeNodePtr& input(size_t) const override { return m_input; }
-    std::unique_ptr<CIEvaluator> makeEvaluator(CIRenderPlan&, const CIPixelRect&,
+    std::unique_ptr<CIEvaluator> makeEvaluator(CIRenderPlan& plan, const CIPixelRect&,
                                                std::span<const CIEvaluator* const> inputs) const override
     {
-        return std::make_unique<ColorCubeEvaluator>(pixelExtent(), inputs[0], m_cube);
+        return std::make_unique<ColorCubeEvaluator>(pixelExtent(), inputs[0], m_cube, plan.linear());
     }
 
 private:

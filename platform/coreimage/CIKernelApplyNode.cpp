@@ -2,6 +2,7 @@
 
 #include "coreimage/CIBitmapNode.h"
 #include "coreimage/CIColorTransfer.h"
+#include "coreimage/CIPixelOps.h"
 #include "coreimage/CIPointwiseEvaluator.h"
 #include "coreimage/CIRenderer.h"
 #include "coreimage/CISamplerSources.h"
@@ -68,14 +69,19 @@ struct OpaqueTables {
     int shift[4] = {16, 16, 16, 16}; // where in the input word each output component's byte lies
     float values[4][256];
     bool encoded = false;
-    uint32_t alphaWord = 0; // the output's alpha byte, in place
-    uint32_t bytes[3][256]; // the output's colour bytes, in place
+    CIByteTables bytes; // the output's bytes
 };
+
+// True when the `count` pixels from (x, y) all lie on the bitmap.
+bool onBitmap(const CGImage& bitmap, int64_t x, int64_t y, size_t count)
+{
+    return x >= 0 && y >= 0 && y < int64_t(bitmap.height()) && x + int64_t(count) <= int64_t(bitmap.width());
+}
 
 // True when the `count` words from (x, y) all lie on the bitmap and are opaque.
 bool opaqueRun(const CGImage& bitmap, int64_t x, int64_t y, size_t count, const uint32_t*& words)
 {
-    if (x < 0 || y < 0 || y >= int64_t(bitmap.height()) || x + int64_t(count) > int64_t(bitmap.width()))
+    if (!onBitmap(bitmap, x, y, count))
         return false;
     words = CIBitmapWords(bitmap, x, y);
     uint32_t all = 0xFFFFFFFFu;
@@ -97,16 +103,10 @@ public:
 
     bool encodedRow(int64_t x, int64_t y, size_t count, uint32_t* out, CIRenderThread&) const override
     {
-        const uint32_t* words;
-        if (!m_tables || !m_tables->encoded || !opaqueRun(*m_tables->bitmap, x, y, count, words))
+        if (!m_tables || !m_tables->encoded || !onBitmap(*m_tables->bitmap, x, y, count))
             return false;
-        const OpaqueTables& t = *m_tables;
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t w = words[i];
-            out[i] = t.alphaWord | t.bytes[0][(w >> t.shift[0]) & 0xFF] | t.bytes[1][(w >> t.shift[1]) & 0xFF]
-                | t.bytes[2][(w >> t.shift[2]) & 0xFF];
-        }
-        return true;
+        // A row that turns out not to be opaque is done again through float by the caller.
+        return CIPixelOps::tableRow(CIBitmapWords(*m_tables->bitmap, x, y), count, out, m_tables->bytes);
     }
 
     void compute(int64_t x, int64_t y, size_t count, const float* const* inputs, float* out,
@@ -185,10 +185,15 @@ std::unique_ptr<OpaqueTables> makeTables(const CIKernelProgram& program, const C
             sameAlpha = sameAlpha && (encoded[i] >> 24) == (encoded[0] >> 24);
         if (sameAlpha) {
             tables->encoded = true;
-            tables->alphaWord = encoded[0] & 0xFF000000u;
-            for (int c = 0; c < 3; ++c)
+            tables->bytes.alpha = uint8_t(encoded[0] >> 24);
+            for (int c = 0; c < 3; ++c) {
+                // Output component c (red first) is byte 2 - c of the word, read from the byte of
+                // the input component it follows.
+                const int position = 2 - c;
+                tables->bytes.source[position] = tables->shift[c] / 8;
                 for (int i = 0; i < 256; ++i)
-                    tables->bytes[c][i] = encoded[i] & (0xFFu << (16 - 8 * c));
+                    tables->bytes.table[position][i] = uint8_t(encoded[i] >> (8 * position));
+            }
         }
     }
     return tables;
@@ -197,25 +202,79 @@ std::unique_ptr<OpaqueTables> makeTables(const CIKernelProgram& program, const C
 // ------------------------------------------------------------------------------------------------
 // Warp kernels
 
+// The last row a thread warped: a warp often maps row after row to the very same points (every
+// row of a pixelation cell), and the same points give the same pixels.
+template<class Value>
+struct WarpedRow {
+    uint64_t owner = 0; // the evaluator's serial number; 0 for none
+    int64_t x = 0;
+    std::vector<float> points;
+    std::vector<Value> values;
+
+    bool matches(uint64_t evaluator, int64_t atX, const float* p, size_t count) const
+    {
+        return owner == evaluator && x == atX && points.size() == count * 2
+            && std::memcmp(points.data(), p, count * 2 * sizeof(float)) == 0;
+    }
+    void keep(uint64_t evaluator, int64_t atX, const float* p, size_t count, const Value* v, size_t valueCount)
+    {
+        owner = evaluator;
+        x = atX;
+        points.assign(p, p + count * 2);
+        values.assign(v, v + valueCount);
+    }
+};
+
+std::atomic<uint64_t> g_warpSerial{0};
+
 class WarpEvaluator final : public CIEvaluator {
 public:
     WarpEvaluator(const CIPixelRect& extent, CIKernelProgramPtr program, const std::vector<float>& uniforms,
                   const CIEvaluator* input, CGRect inputExtent, bool linear)
         : CIEvaluator(extent, input->bitmap() != nullptr), m_program(std::move(program)), m_uniforms(uniforms),
-          m_input(input), m_inputExtent(inputExtent)
+          m_input(input), m_inputExtent(inputExtent), m_linear(linear), m_serial(++g_warpSerial)
     {
         if (const CGImage* bitmap = input->bitmap())
             m_bitmapSource = std::make_unique<CIBitmapSamplerSource>(*bitmap, linear);
     }
 
+    bool encodedRow(int64_t x, int64_t y, size_t count, uint32_t* out, CIRenderThread& thread) const override
+    {
+        if (!m_bitmapSource)
+            return false;
+        thread_local WarpedRow<uint32_t> last;
+        CIRenderScratch::Buffer points(thread.scratch, count * 2);
+        CIRenderScratch::Buffer pixels(thread.scratch, count * 4);
+        if (!points || !pixels)
+            return false;
+        warpRow(x, y, count, points.data());
+        if (last.matches(m_serial, x, points.data(), count)) {
+            std::memcpy(out, last.values.data(), count * sizeof(uint32_t));
+            return true;
+        }
+        if (!sampleRow(*m_bitmapSource, points.data(), count, pixels.data(), thread))
+            return false;
+        CIColorTransfer::encodeRow(pixels.data(), count, out, m_linear);
+        last.keep(m_serial, x, points.data(), count, out, count);
+        return true;
+    }
+
 protected:
     bool row(int64_t x, int64_t y, size_t count, float* out, CIRenderThread& thread) const override
     {
+        thread_local WarpedRow<float> last;
         CIRenderScratch::Buffer points(thread.scratch, count * 2);
         if (!points)
             return false;
         warpRow(x, y, count, points.data());
-        return sampleRow(*m_bitmapSource, points.data(), count, out, thread);
+        if (last.matches(m_serial, x, points.data(), count)) {
+            std::memcpy(out, last.values.data(), count * 4 * sizeof(float));
+            return true;
+        }
+        if (!sampleRow(*m_bitmapSource, points.data(), count, out, thread))
+            return false;
+        last.keep(m_serial, x, points.data(), count, out, count * 4);
+        return true;
     }
 
     bool tile(const CITile& t, CIRenderThread& thread) const override
@@ -308,6 +367,8 @@ private:
     std::vector<float> m_uniforms;
     const CIEvaluator* m_input;
     CGRect m_inputExtent;
+    bool m_linear;
+    uint64_t m_serial;
     std::unique_ptr<CIBitmapSamplerSource> m_bitmapSource;
     mutable std::atomic<bool> m_loggedTooLarge{false};
 };

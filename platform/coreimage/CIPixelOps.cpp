@@ -1,6 +1,11 @@
 #include "coreimage/CIPixelOps.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "coreimage/CIPixelOps.cpp"
@@ -46,11 +51,16 @@ void ColorControlsRow(const float* HWY_RESTRICT in, size_t count, float* HWY_RES
     const auto wr = hn::Set(d, 0.2126f), wg = hn::Set(d, 0.7152f), wb = hn::Set(d, 0.0722f);
     const auto saturation = hn::Set(d, p.saturation), brightness = hn::Set(d, p.brightness),
                contrast = hn::Set(d, p.contrast);
+    const auto one = hn::Set(d, 1.0f);
     forEachPixel(in, count, out, [&](auto& r, auto& g, auto& b, auto& a) {
-        const auto opaqueEnough = hn::Gt(a, zero);
-        auto sr = hn::IfThenElseZero(opaqueEnough, hn::Div(r, a));
-        auto sg = hn::IfThenElseZero(opaqueEnough, hn::Div(g, a));
-        auto sb = hn::IfThenElseZero(opaqueEnough, hn::Div(b, a));
+        // Straight colour; dividing by an alpha of exactly 1 changes nothing, so opaque pixels skip it.
+        auto sr = r, sg = g, sb = b;
+        if (!hn::AllTrue(d, hn::Eq(a, one))) {
+            const auto opaqueEnough = hn::Gt(a, zero);
+            sr = hn::IfThenElseZero(opaqueEnough, hn::Div(r, a));
+            sg = hn::IfThenElseZero(opaqueEnough, hn::Div(g, a));
+            sb = hn::IfThenElseZero(opaqueEnough, hn::Div(b, a));
+        }
         const auto luma = hn::Add(hn::Add(hn::Mul(wr, sr), hn::Mul(wg, sg)), hn::Mul(wb, sb));
         auto adjust = [&](auto c) {
             c = hn::Add(luma, hn::Mul(hn::Sub(c, luma), saturation));
@@ -210,27 +220,163 @@ inline Pixel4 loadPixel(const float* p)
 } // namespace
 } // namespace zym_coreimage
 
+namespace zym_coreimage {
+namespace {
+// Four RGBA pixels: pixel j in lanes 4j ... 4j + 3.
+typedef float Pixels4 __attribute__((vector_size(64)));
+
+// Always inlined: a 64-byte vector is passed in other registers by code built for another
+// instruction set, so no call may carry one between them.
+__attribute__((always_inline)) inline Pixels4 loadPixels(const float* p, int64_t valid)
+{
+    Pixels4 v = {};
+    if (valid == 4)
+        std::memcpy(&v, p, sizeof v);
+    else
+        std::memcpy(&v, p, size_t(valid) * 4 * sizeof(float));
+    return v;
+}
+
+// The running sum within a block, four pixels at a time: the four differences (entering minus
+// leaving pixel) are summed into prefixes in two steps, then added to the sum so far. The groups
+// start at fixed places in each block, so every pixel gets the same arithmetic whatever the tile.
+// Four blocks go side by side, so that their sums, each waiting on its last, overlap in time.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void boxSumRowGroups(
+    const float* in, int64_t bx0, int64_t x0, int64_t x1, int64_t reach, float edge, int64_t block, float* out)
+{
+    // in + 4 * (x - first) is column x.
+    const int64_t first = bx0 - reach;
+    auto at = [&](int64_t x) { return in + 4 * (x - first); };
+    const Pixels4 zero = {};
+    constexpr int kSide = 4;
+    for (int64_t start0 = bx0; start0 < x1; start0 += kSide * block) {
+        int64_t starts[kSide], ends[kSide];
+        Pixel4 sums[kSide];
+        for (int b = 0; b < kSide; ++b) {
+            starts[b] = start0 + b * block;
+            ends[b] = std::min(starts[b] + block, x1);
+            sums[b] = Pixel4{0, 0, 0, 0};
+            if (starts[b] >= x1)
+                continue;
+            for (int64_t k = -(reach - 1); k <= reach - 1; ++k)
+                sums[b] = sums[b] + loadPixel(at(starts[b] + k));
+            if (starts[b] >= x0) {
+                Pixel4 v = sums[b] + edge * (loadPixel(at(starts[b] - reach)) + loadPixel(at(starts[b] + reach)));
+                std::memcpy(out + 4 * (starts[b] - x0), &v, sizeof v);
+            }
+        }
+        for (int64_t offset = 1; offset < block; offset += 4) {
+            for (int b = 0; b < kSide; ++b) {
+                const int64_t g = starts[b] + offset;
+                if (g >= ends[b])
+                    continue;
+                const int64_t valid = std::min<int64_t>(4, ends[b] - g);
+                const Pixels4 leave = loadPixels(at(g - reach), valid);
+                const Pixels4 d = loadPixels(at(g + reach - 1), valid) - leave;
+                const Pixels4 t =
+                    d + __builtin_shufflevector(zero, d, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+                const Pixels4 u =
+                    t + __builtin_shufflevector(zero, t, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+                const Pixels4 s =
+                    __builtin_shufflevector(sums[b], sums[b], 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3) + u;
+                sums[b] = __builtin_shufflevector(s, s, 12, 13, 14, 15);
+                const Pixels4 h = s + edge * (leave + loadPixels(at(g + reach), valid));
+                const int64_t from = std::max(g, x0);
+                if (from == g && valid == 4)
+                    std::memcpy(out + 4 * (g - x0), &h, sizeof h);
+                else if (from < g + valid)
+                    std::memcpy(out + 4 * (from - x0), reinterpret_cast<const float*>(&h) + 4 * (from - g),
+                                size_t(g + valid - from) * 4 * sizeof(float));
+            }
+        }
+    }
+}
+} // namespace
+} // namespace zym_coreimage
+
 void CIPixelOps::boxSumRow(const float* in, int64_t bx0, int64_t x0, int64_t x1, int64_t reach, float edge,
                            int64_t block, float* out)
 {
-    using zym_coreimage::loadPixel;
-    using zym_coreimage::Pixel4;
-    // in[j] is column bx0 - reach + j.
-    auto at = [&](int64_t x) { return loadPixel(in + 4 * (x - (bx0 - reach))); };
-    Pixel4 sum = {0, 0, 0, 0};
-    for (int64_t x = bx0; x < x1; ++x) {
-        if ((x - bx0) % block == 0) {
-            sum = Pixel4{0, 0, 0, 0};
-            for (int64_t k = -(reach - 1); k <= reach - 1; ++k)
-                sum = sum + at(x + k);
-        } else {
-            sum = sum + (at(x + reach - 1) - at(x - reach));
-        }
-        if (x >= x0) {
-            Pixel4 v = sum + edge * (at(x - reach) + at(x + reach));
-            std::memcpy(out + 4 * (x - x0), &v, sizeof v);
-        }
+    zym_coreimage::boxSumRowGroups(in, bx0, x0, x1, reach, edge, block, out);
+}
+
+namespace {
+
+bool tableRowScalar(const uint32_t* in, size_t count, uint32_t* out, const CIByteTables& t)
+{
+    uint32_t all = 0xFFFFFFFFu;
+    const uint32_t alpha = uint32_t(t.alpha) << 24;
+    const int s0 = 8 * t.source[0], s1 = 8 * t.source[1], s2 = 8 * t.source[2];
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t w = in[i];
+        all &= w;
+        out[i] = alpha | (uint32_t(t.table[2][(w >> s2) & 0xFF]) << 16) | (uint32_t(t.table[1][(w >> s1) & 0xFF]) << 8)
+            | t.table[0][(w >> s0) & 0xFF];
     }
+    return (all >> 24) == 0xFF;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 64 bytes at a time with the processor's byte permutes over two 128-byte halves of each table.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool tableRowVbmi(const uint32_t* in, size_t count,
+                                                                            uint32_t* out, const CIByteTables& t)
+{
+    __m512i lo[3], hi[3], pick[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = _mm512_loadu_si512(t.table[k]);
+        hi[k] = _mm512_loadu_si512(t.table[k] + 64);
+        // Splat the source byte of each word to all four of its bytes.
+        alignas(64) uint8_t pattern[64];
+        for (int b = 0; b < 64; ++b)
+            pattern[b] = uint8_t((b & ~3) + t.source[k]);
+        pick[k] = _mm512_load_si512(pattern);
+    }
+    __m512i lo2[3], hi2[3];
+    for (int k = 0; k < 3; ++k) {
+        lo2[k] = _mm512_loadu_si512(t.table[k] + 128);
+        hi2[k] = _mm512_loadu_si512(t.table[k] + 192);
+    }
+    const __m512i alpha = _mm512_set1_epi32(int(uint32_t(t.alpha) << 24));
+    const __mmask64 blue = 0x1111111111111111ull, green = blue << 1, red = blue << 2;
+    __m512i all = _mm512_set1_epi32(-1);
+    size_t i = 0;
+    auto lookup = [&](__m512i v) __attribute__((target("avx512f,avx512bw,avx512vbmi"))) {
+        __m512i result = alpha;
+        const __mmask64 masks[3] = {blue, green, red};
+        for (int k = 0; k < 3; ++k) {
+            const __m512i index = _mm512_permutexvar_epi8(pick[k], v);
+            const __m512i low = _mm512_permutex2var_epi8(lo[k], index, hi[k]);
+            const __m512i high = _mm512_permutex2var_epi8(lo2[k], index, hi2[k]);
+            const __m512i value = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+            result = _mm512_mask_blend_epi8(masks[k], result, value);
+        }
+        return result;
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        all = _mm512_and_si512(all, v);
+        _mm512_storeu_si512(out + i, lookup(v));
+    }
+    if (i < count) {
+        const __mmask16 rest = __mmask16((1u << (count - i)) - 1);
+        const __m512i v = _mm512_mask_loadu_epi32(_mm512_set1_epi32(-1), rest, in + i);
+        all = _mm512_and_si512(all, v);
+        _mm512_mask_storeu_epi32(out + i, rest, lookup(v));
+    }
+    return _mm512_cmplt_epu32_mask(all, _mm512_set1_epi32(int(0xFF000000u))) == 0;
+}
+#endif
+
+} // namespace
+
+bool CIPixelOps::tableRow(const uint32_t* in, size_t count, uint32_t* out, const CIByteTables& tables)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    if (vbmi)
+        return tableRowVbmi(in, count, out, tables);
+#endif
+    return tableRowScalar(in, count, out, tables);
 }
 
 void CIPixelOps::addRow(float* sum, const float* row, size_t count)

@@ -15,9 +15,21 @@ struct CIColorControlsParams {
     float contrast = 1.0f;
 };
 
+// Byte tables for 8-bit words (0xAARRGGBB): output byte k (0 blue, 1 green, 2 red) of a word is
+// table[k][byte source[k] of the input word]; the output's alpha byte is `alpha`.
+struct CIByteTables {
+    uint8_t table[3][256];
+    int source[3];
+    uint8_t alpha;
+};
+
 class CIPixelOps {
 public:
     CIPixelOps() = delete;
+
+    // Maps `count` opaque words through the tables. False, with `out` undefined, when any input
+    // word is not opaque (alpha byte below 255).
+    static bool tableRow(const uint32_t* in, size_t count, uint32_t* out, const CIByteTables& tables);
 
     // "CIColorControls" over `count` premultiplied RGBA pixels (see CIColorControls.cpp).
     static void colorControlsRow(const float* in, size_t count, float* out, const CIColorControlsParams& params);
