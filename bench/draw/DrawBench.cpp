@@ -6,6 +6,7 @@
 //              between two buffers, so only what the last segment changed is copied)
 //   event      one finger move through the dispatcher: recogniser, action, drawLine
 //   frame      the frame that shows it: the changed part of the screen painted again
+// and the event and frame again with the canvas zoomed in as far as it goes.
 // beside plain Cairo drawing the whole overlay again per segment (a fresh surface, the previous
 // overlay copied in, one segment stroked) and the floor of stroking one segment onto a surface
 // that is kept.
@@ -22,6 +23,7 @@
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UISlider.h"
 #include "uikit/UIWindow.h"
 
@@ -211,31 +213,55 @@ int main(int argc, char** argv)
         handler.push_back(milliseconds(start, Clock::now()));
     }
 
-    // A finger: the whole event, then the frame that shows it.
-    draw->_drawingView->setImage(nullptr);
-    screen.runForSeconds(0.1);
-    std::vector<double> events, frames;
+    // A finger along `fingerPath` (overlay points): the whole event, then the frame that shows it.
     auto& dispatcher = UIEventDispatcher::shared();
-    const auto onScreen = [&](CGPoint p) { return draw->_drawingView->convertPointToView(p, nullptr); };
-    dispatcher.sendTouches({{1, UITouchPhaseBegan, onScreen(path[0])}}, MediaClock::now());
-    screen.runForSeconds(1.0 / 60);
-    for (size_t i = 1; i < path.size(); ++i) {
-        auto start = Clock::now();
-        dispatcher.sendTouches({{1, UITouchPhaseMoved, onScreen(path[i])}}, MediaClock::now());
-        auto end = Clock::now();
-        if (i > 3) // once the pan has begun
-            events.push_back(milliseconds(start, end));
-        start = Clock::now();
+    const auto finger = [&](const std::vector<CGPoint>& fingerPath, std::vector<double>& events, std::vector<double>& frames) {
+        draw->_drawingView->setImage(nullptr);
+        screen.runForSeconds(0.1);
+        // Screen points fixed before the drag: the canvas does not move under one finger.
+        std::vector<CGPoint> points;
+        for (CGPoint p : fingerPath)
+            points.push_back(draw->_drawingView->convertPointToView(p, nullptr));
+        dispatcher.sendTouches({{1, UITouchPhaseBegan, points[0]}}, MediaClock::now());
         screen.runForSeconds(1.0 / 60);
-        frames.push_back(milliseconds(start, Clock::now()));
-    }
-    dispatcher.sendTouches({{1, UITouchPhaseEnded, onScreen(path.back())}}, MediaClock::now());
-    screen.runForSeconds(0.1);
+        for (size_t i = 1; i < points.size(); ++i) {
+            auto start = Clock::now();
+            dispatcher.sendTouches({{1, UITouchPhaseMoved, points[i]}}, MediaClock::now());
+            auto end = Clock::now();
+            if (i > 3) // once the pan has begun
+                events.push_back(milliseconds(start, end));
+            start = Clock::now();
+            screen.runForSeconds(1.0 / 60);
+            frames.push_back(milliseconds(start, Clock::now()));
+        }
+        dispatcher.sendTouches({{1, UITouchPhaseEnded, points.back()}}, MediaClock::now());
+        screen.runForSeconds(0.1);
+    };
+    std::vector<double> events, frames;
+    finger(path, events, frames);
+
+    // The same, zoomed in as far as the canvas goes, over the part of the overlay on screen.
+    auto canvas = draw->drawScrollView.lock();
+    canvas->setZoomScale(canvas->maximumZoomScale());
+    screen.runForSeconds(0.2);
+    const CGRect visible = canvas->bounds();
+    const CGPoint topLeft = draw->_drawingView->convertPointFromView(visible.origin, canvas);
+    const CGPoint bottomRight = draw->_drawingView->convertPointFromView(
+        CGPointMake(CGRectGetMaxX(visible), CGRectGetMaxY(visible)), canvas);
+    std::vector<CGPoint> zoomedPath;
+    for (CGPoint p : path) // the zig-zag squeezed into the visible part
+        zoomedPath.push_back({topLeft.x + (bottomRight.x - topLeft.x) * p.x / overlay.width,
+                              topLeft.y + (bottomRight.y - topLeft.y) * p.y / overlay.height});
+    std::vector<double> zoomedEvents, zoomedFrames;
+    finger(zoomedPath, zoomedEvents, zoomedFrames);
 
     std::printf("\none stroke segment:\n");
     report("drawLine (handler)", handler, kEventGoalMs);
     report("touch event through the dispatcher", events, kEventGoalMs);
     report("frame showing it", frames);
+    std::printf("  zoomed in %gx:\n", canvas->zoomScale());
+    report("touch event through the dispatcher", zoomedEvents, kEventGoalMs);
+    report("frame showing it", zoomedFrames);
     report("plain Cairo, whole overlay again", cairoWholeRedraw(path, pw, ph, scale));
     report("plain Cairo, one segment on a kept surface", cairoIncremental(path, pw, ph, scale));
 
