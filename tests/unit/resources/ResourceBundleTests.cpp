@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +152,37 @@ TEST_F(ResourceBundle, ColourDotsShowTheTextColoursInButtonOrder)
         EXPECT_EQ(centre.a, 255);
         EXPECT_EQ(uint32_t(centre.r) << 16 | uint32_t(centre.g) << 8 | centre.b, kTextColors[n - 1]);
     }
+}
+
+TEST_F(ResourceBundle, FortyLookupImagesAreOpaqueGridsOfDistinctLooks)
+{
+    // Sampled every 61st pixel (a stride that walks across the tiles): enough to tell two looks apart.
+    std::vector<std::vector<int>> samples;
+    for (int n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        UIImagePtr lookup = UIImage::imageNamed("qp_lut_" + std::to_string(n), bundle, nullptr);
+        ASSERT_TRUE(lookup);
+        EXPECT_EQ(lookup->scale(), 1);
+        const CGImageRef& bitmap = lookup->CGImage();
+        ASSERT_EQ(bitmap->width(), 512u);
+        ASSERT_EQ(bitmap->height(), 512u);
+        std::vector<int> values;
+        bool opaque = true;
+        for (size_t i = 0; i < 512 * 512; i += 61) {
+            const CGImage::RGBA p = bitmap->pixelAt(i % 512, i / 512);
+            opaque = opaque && p.a == 255;
+            values.insert(values.end(), {p.r, p.g, p.b});
+        }
+        EXPECT_TRUE(opaque);
+        samples.push_back(std::move(values));
+    }
+    for (size_t a = 0; a < samples.size(); ++a)
+        for (size_t b = a + 1; b < samples.size(); ++b) {
+            long sum = 0;
+            for (size_t k = 0; k < samples[a].size(); ++k)
+                sum += std::abs(samples[a][k] - samples[b][k]);
+            EXPECT_GT(double(sum) / double(samples[a].size()), 4.0) << "looks " << a + 1 << " and " << b + 1 << " are alike";
+        }
 }
 
 } // namespace
