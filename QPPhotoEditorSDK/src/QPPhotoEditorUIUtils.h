@@ -89,6 +89,13 @@ public:
     // with its handles showing.
     static std::shared_ptr<StickerView> createTextSticker(const std::string& text);
 
+    // The filter bar: a 64-point square thumbnail of `withImage` (QPPhotoEditorFilterUtils'
+    // centerCropImage) through each of the 40 filters, tagged 1 to 40, from x 20 every 84 points,
+    // centred on the bar. Sizes the editor's bar to 3380 and scrolls it home; adds nothing to it.
+    // (QPPhotoEditorUIUtils+Filters.cpp)
+    static std::vector<std::shared_ptr<UIButton>> createFilterButtons(
+        const std::shared_ptr<QPPhotoEditorViewController>& editor, const UIImagePtr& withImage);
+
     // The orientation tool's four 60-point buttons, tagged 0 to 3 left to right with the icons of
     // updateOrientationIcons, spread over the screen's width with equal gaps (the division's
     // remainder left at the right end) and centred on the bar's height. Sizes the bar to the

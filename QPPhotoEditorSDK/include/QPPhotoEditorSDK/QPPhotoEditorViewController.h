@@ -159,6 +159,10 @@ public:
     void cropViewControllerDidCropToCircularImage(const std::shared_ptr<CropViewController>& cropViewController,
                                                   const UIImagePtr& image, CGRect cropRect, NSInteger angle) override;
 
+    // Filters: the tapped thumbnail's tag (1 to 40) becomes filterIdValue and the tool's base
+    // picture is shown through that filter.
+    void filterImage(const std::shared_ptr<UIButton>& sender);
+
     // Orientation: the tapped button's tag (0 turn left, 1 turn right, 2 mirror left to right,
     // 3 mirror top to bottom) turns or mirrors the shown picture and orientationHdBitmap alike.
     void rotateFlipImage(const std::shared_ptr<UIButton>& sender);
