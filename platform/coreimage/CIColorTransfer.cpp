@@ -214,12 +214,15 @@ void EncodeRow(const float* HWY_RESTRICT in, size_t count, uint32_t* HWY_RESTRIC
         auto word = hn::Or(hn::Or(hn::ShiftLeft<24>(A), hn::ShiftLeft<16>(R)), hn::Or(hn::ShiftLeft<8>(G), B));
         // A transparent pixel is 0 whatever its colour.
         word = hn::IfThenZeroElse(hn::Eq(A, hn::Zero(di)), word);
-        hn::Store(hn::BitCast(du, word), du, words);
+        // Whole vectors go straight to the output; only the tail goes through a copy.
+        uint32_t* dst = n == lanes ? out + i : words;
+        hn::StoreU(hn::BitCast(du, word), du, dst);
         if (translucent)
             for (size_t k = 0; k < n; ++k)
-                if ((words[k] >> 24) != 255 && (words[k] >> 24) != 0)
-                    words[k] = encodePixel(t, src + 4 * k, true);
-        std::memcpy(out + i, words, n * sizeof(uint32_t));
+                if ((dst[k] >> 24) != 255 && (dst[k] >> 24) != 0)
+                    dst[k] = encodePixel(t, src + 4 * k, true);
+        if (dst == words)
+            std::memcpy(out + i, words, n * sizeof(uint32_t));
     });
 }
 

@@ -194,6 +194,7 @@ std::unique_ptr<OpaqueTables> makeTables(const CIKernelProgram& program, const C
                 for (int i = 0; i < 256; ++i)
                     tables->bytes.table[position][i] = uint8_t(encoded[i] >> (8 * position));
             }
+            tables->bytes.prepare();
         }
     }
     return tables;

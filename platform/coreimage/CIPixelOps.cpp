@@ -1,5 +1,9 @@
 #include "coreimage/CIPixelOps.h"
 
+// The box blur's wide vectors never cross a call (everything taking one is inlined), so GCC's note
+// that passing them changes with the instruction set does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cstring>
 
@@ -237,57 +241,74 @@ __attribute__((always_inline)) inline Pixels4 loadPixels(const float* p, int64_t
     return v;
 }
 
-// The running sum within a block, four pixels at a time: the four differences (entering minus
-// leaving pixel) are summed into prefixes in two steps, then added to the sum so far. The groups
-// start at fixed places in each block, so every pixel gets the same arithmetic whatever the tile.
-// Four blocks go side by side, so that their sums, each waiting on its last, overlap in time.
+// One group of four pixels of a block: the four differences (entering minus leaving pixel) are
+// summed into prefixes in two steps and added to the running sum, kept in all four pixel slots.
+// Writes the pixels from `from` on (the ones before lie left of the output).
+__attribute__((always_inline)) inline void boxGroup(const float* leaveAt, const float* enterAt, const float* rightAt,
+                                                    int64_t valid, Pixels4& sum, float edge, float* out, int64_t from)
+{
+    const Pixels4 zero = {};
+    const Pixels4 leave = loadPixels(leaveAt, valid);
+    const Pixels4 d = loadPixels(enterAt, valid) - leave;
+    const Pixels4 t = d + __builtin_shufflevector(zero, d, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+    const Pixels4 u = t + __builtin_shufflevector(zero, t, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const Pixels4 s = sum + u;
+    sum = __builtin_shufflevector(s, s, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15);
+    const Pixels4 h = s + edge * (leave + loadPixels(rightAt, valid));
+    if (from == 0 && valid == 4)
+        std::memcpy(out, &h, sizeof h);
+    else if (from < valid)
+        std::memcpy(out + 4 * from, reinterpret_cast<const float*>(&h) + 4 * from,
+                    size_t(valid - from) * 4 * sizeof(float));
+}
+
+// The running sums of a row's blocks, four pixels at a time (see boxGroup). The groups start at
+// fixed places in each block, so every pixel gets the same arithmetic whatever the tile. Four
+// blocks go side by side, so that their sums, each waiting on its last, overlap in time.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void boxSumRowGroups(
     const float* in, int64_t bx0, int64_t x0, int64_t x1, int64_t reach, float edge, int64_t block, float* out)
 {
-    // in + 4 * (x - first) is column x.
+    // in + 4 * (x - first) is column x; out + 4 * (x - x0) is column x.
     const int64_t first = bx0 - reach;
     auto at = [&](int64_t x) { return in + 4 * (x - first); };
-    const Pixels4 zero = {};
     constexpr int kSide = 4;
-    for (int64_t start0 = bx0; start0 < x1; start0 += kSide * block) {
-        int64_t starts[kSide], ends[kSide];
-        Pixel4 sums[kSide];
-        for (int b = 0; b < kSide; ++b) {
-            starts[b] = start0 + b * block;
-            ends[b] = std::min(starts[b] + block, x1);
-            sums[b] = Pixel4{0, 0, 0, 0};
-            if (starts[b] >= x1)
-                continue;
-            for (int64_t k = -(reach - 1); k <= reach - 1; ++k)
-                sums[b] = sums[b] + loadPixel(at(starts[b] + k));
-            if (starts[b] >= x0) {
-                Pixel4 v = sums[b] + edge * (loadPixel(at(starts[b] - reach)) + loadPixel(at(starts[b] + reach)));
-                std::memcpy(out + 4 * (starts[b] - x0), &v, sizeof v);
-            }
+    // A block's first pixel: its sum taken afresh (16 bytes, so no wide vector crosses the call).
+    auto startBlock = [&](int64_t start) {
+        Pixel4 sum = {0, 0, 0, 0};
+        for (int64_t k = -(reach - 1); k <= reach - 1; ++k)
+            sum = sum + loadPixel(at(start + k));
+        if (start >= x0) {
+            Pixel4 v = sum + edge * (loadPixel(at(start - reach)) + loadPixel(at(start + reach)));
+            std::memcpy(out + 4 * (start - x0), &v, sizeof v);
         }
+        return sum;
+    };
+    auto spread = [](Pixel4 v) __attribute__((always_inline)) {
+        return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    };
+    // Pixel g of the row is written only from x0 on; returns how many of its group lie before x0.
+    auto skipped = [&](int64_t g) { return std::clamp<int64_t>(x0 - g, 0, 4); };
+    auto outAt = [&](int64_t g) { return out + 4 * (g - x0); };
+    int64_t start0 = bx0;
+    for (; start0 + kSide * block <= x1; start0 += kSide * block) {
+        const int64_t s0 = start0, s1 = start0 + block, s2 = start0 + 2 * block, s3 = start0 + 3 * block;
+        Pixels4 sum0 = spread(startBlock(s0)), sum1 = spread(startBlock(s1)), sum2 = spread(startBlock(s2)),
+                sum3 = spread(startBlock(s3));
         for (int64_t offset = 1; offset < block; offset += 4) {
-            for (int b = 0; b < kSide; ++b) {
-                const int64_t g = starts[b] + offset;
-                if (g >= ends[b])
-                    continue;
-                const int64_t valid = std::min<int64_t>(4, ends[b] - g);
-                const Pixels4 leave = loadPixels(at(g - reach), valid);
-                const Pixels4 d = loadPixels(at(g + reach - 1), valid) - leave;
-                const Pixels4 t =
-                    d + __builtin_shufflevector(zero, d, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
-                const Pixels4 u =
-                    t + __builtin_shufflevector(zero, t, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-                const Pixels4 s =
-                    __builtin_shufflevector(sums[b], sums[b], 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3) + u;
-                sums[b] = __builtin_shufflevector(s, s, 12, 13, 14, 15);
-                const Pixels4 h = s + edge * (leave + loadPixels(at(g + reach), valid));
-                const int64_t from = std::max(g, x0);
-                if (from == g && valid == 4)
-                    std::memcpy(out + 4 * (g - x0), &h, sizeof h);
-                else if (from < g + valid)
-                    std::memcpy(out + 4 * (from - x0), reinterpret_cast<const float*>(&h) + 4 * (from - g),
-                                size_t(g + valid - from) * 4 * sizeof(float));
-            }
+            const int64_t valid = std::min<int64_t>(4, block - offset);
+            const int64_t g0 = s0 + offset, g1 = s1 + offset, g2 = s2 + offset, g3 = s3 + offset;
+            boxGroup(at(g0 - reach), at(g0 + reach - 1), at(g0 + reach), valid, sum0, edge, outAt(g0), skipped(g0));
+            boxGroup(at(g1 - reach), at(g1 + reach - 1), at(g1 + reach), valid, sum1, edge, outAt(g1), skipped(g1));
+            boxGroup(at(g2 - reach), at(g2 + reach - 1), at(g2 + reach), valid, sum2, edge, outAt(g2), skipped(g2));
+            boxGroup(at(g3 - reach), at(g3 + reach - 1), at(g3 + reach), valid, sum3, edge, outAt(g3), skipped(g3));
+        }
+    }
+    for (int64_t start = start0; start < x1; start += block) {
+        const int64_t end = std::min(start + block, x1);
+        Pixels4 sum = spread(startBlock(start));
+        for (int64_t g = start + 1; g < end; g += 4) {
+            const int64_t valid = std::min<int64_t>(4, end - g);
+            boxGroup(at(g - reach), at(g + reach - 1), at(g + reach), valid, sum, edge, outAt(g), skipped(g));
         }
     }
 }
@@ -317,24 +338,20 @@ bool tableRowScalar(const uint32_t* in, size_t count, uint32_t* out, const CIByt
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC's own permute intrinsics start from an undefined vector, which it then warns about.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // 64 bytes at a time with the processor's byte permutes over two 128-byte halves of each table.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool tableRowVbmi(const uint32_t* in, size_t count,
                                                                             uint32_t* out, const CIByteTables& t)
 {
-    __m512i lo[3], hi[3], pick[3];
+    __m512i lo[3], hi[3], lo2[3], hi2[3], pick[3];
     for (int k = 0; k < 3; ++k) {
-        lo[k] = _mm512_loadu_si512(t.table[k]);
-        hi[k] = _mm512_loadu_si512(t.table[k] + 64);
-        // Splat the source byte of each word to all four of its bytes.
-        alignas(64) uint8_t pattern[64];
-        for (int b = 0; b < 64; ++b)
-            pattern[b] = uint8_t((b & ~3) + t.source[k]);
-        pick[k] = _mm512_load_si512(pattern);
-    }
-    __m512i lo2[3], hi2[3];
-    for (int k = 0; k < 3; ++k) {
-        lo2[k] = _mm512_loadu_si512(t.table[k] + 128);
-        hi2[k] = _mm512_loadu_si512(t.table[k] + 192);
+        lo[k] = _mm512_load_si512(t.table[k]);
+        hi[k] = _mm512_load_si512(t.table[k] + 64);
+        lo2[k] = _mm512_load_si512(t.table[k] + 128);
+        hi2[k] = _mm512_load_si512(t.table[k] + 192);
+        // Splats the source byte of each word to all four of its bytes.
+        pick[k] = _mm512_load_si512(t.pick[k]);
     }
     const __m512i alpha = _mm512_set1_epi32(int(uint32_t(t.alpha) << 24));
     const __mmask64 blue = 0x1111111111111111ull, green = blue << 1, red = blue << 2;

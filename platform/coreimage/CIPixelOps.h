@@ -18,9 +18,19 @@ struct CIColorControlsParams {
 // Byte tables for 8-bit words (0xAARRGGBB): output byte k (0 blue, 1 green, 2 red) of a word is
 // table[k][byte source[k] of the input word]; the output's alpha byte is `alpha`.
 struct CIByteTables {
-    uint8_t table[3][256];
+    alignas(64) uint8_t table[3][256];
     int source[3];
     uint8_t alpha;
+    // For each output byte, the index of its source byte in each word of 64 bytes (from source).
+    alignas(64) uint8_t pick[3][64];
+
+    // Fills `pick` from `source`; call once the sources are set.
+    void prepare()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 64; ++b)
+                pick[k][b] = uint8_t((b & ~3) + source[k]);
+    }
 };
 
 class CIPixelOps {
