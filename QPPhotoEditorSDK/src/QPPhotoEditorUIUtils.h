@@ -21,6 +21,7 @@ class QPDrawViewController;
 class QPPhotoEditorViewController;
 class StickerView;
 class UIButton;
+class UISlider;
 
 class QPPhotoEditorUIUtils {
 public:
@@ -102,4 +103,11 @@ public:
     // screen's width and scrolls it home; adds nothing to it.
     static std::vector<std::shared_ptr<UIButton>> createOrientationButtons(
         const std::shared_ptr<QPPhotoEditorViewController>& editor, const NSBundlePtr& withResourceBundle);
+
+    // An adjustment tool's slider (QPPhotoEditorSliderUtils), 70 points high across the screen
+    // less 30 points on each side, centred on the bar's content view's centre line, its round
+    // corner range taken from the picture the editor shows. Sizes the bar to the screen's width
+    // and scrolls it home; adds nothing to it. (QPPhotoEditorUIUtils+Sliders.cpp)
+    static std::shared_ptr<UISlider> createSlider(const std::shared_ptr<QPPhotoEditorViewController>& editor,
+                                                  int32_t forSliderType);
 };

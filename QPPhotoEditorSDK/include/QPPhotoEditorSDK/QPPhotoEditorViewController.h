@@ -30,6 +30,7 @@ class UIButton;
 class UIImageView;
 class UILabel;
 class UIScrollView;
+class UISlider;
 class UIStackView;
 class UIView;
 
@@ -162,6 +163,10 @@ public:
     // Filters: the tapped thumbnail's tag (1 to 40) becomes filterIdValue and the tool's base
     // picture is shown through that filter.
     void filterImage(const std::shared_ptr<UIButton>& sender);
+
+    // Adjustments: the slider's value, mapped for its type (its tag), becomes sliderValue, and the
+    // tool's start picture is shown with that adjustment.
+    void sliderAction(const std::shared_ptr<UISlider>& sender);
 
     // Orientation: the tapped button's tag (0 turn left, 1 turn right, 2 mirror left to right,
     // 3 mirror top to bottom) turns or mirrors the shown picture and orientationHdBitmap alike.
