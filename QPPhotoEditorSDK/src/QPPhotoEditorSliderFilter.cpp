@@ -10,6 +10,8 @@
 //
 // roundCorner: the right and upper corner centres lie radius + 1 from their edges
 // (width - 1 - radius), the left and lower ones radius; a cut pixel keeps its colour with alpha 0.
+// At radius 0 nothing is cut: without that test the upper right pixel, half a pixel's diagonal
+// from its centre, would turn transparent with the slider back at its start.
 // vignette: the picture is stretched to a square of its longer side; the change grows with the
 // squared distance from the centre and reaches `strength` in the corners.
 // pixellateKernel: cells of side 2 * radius anchored at the lower left, each sampled at its
@@ -30,7 +32,7 @@ kernel vec4 roundCorner(__sample pixel, float radius, float width, float height)
     } else if (x > width - 1.0 - radius && y > height - 1.0 - radius) {
         d = distance(pos, vec2(width - 1.0 - radius, height - 1.0 - radius));
     }
-    if (d > radius) {
+    if (radius > 0.0 && d > radius) {
         return vec4(pixel.rgb, 0.0);
     }
     return pixel;
