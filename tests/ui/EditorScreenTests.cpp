@@ -17,6 +17,7 @@
 #include "uikit/UIPopoverPresentationController.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIScrollView.h"
+#include "uikit/UISlider.h"
 #include "uikit/UIStackView.h"
 #include "uikit/UIWindow.h"
 
@@ -425,7 +426,8 @@ TEST_F(EditorScreen, OpeningAToolAndCancellingBringsBackTheMainBarWhereItWasScro
     ASSERT_TRUE(tap(barView(editor, 2 * TOOL_EXPOSURE)));
     EXPECT_EQ(editor->toolType, TOOL_EXPOSURE);
     EXPECT_TRUE(editor->shouldRestoreMainBottomScrollView);
-    EXPECT_TRUE(content->subviews().empty());
+    ASSERT_EQ(content->subviews().size(), 1u); // the tool's slider alone
+    EXPECT_TRUE(std::dynamic_pointer_cast<UISlider>(content->subviews().front()));
     EXPECT_EQ(title->text(), "Exposure");
     EXPECT_EQ(editor->preview, editor->qpPhotoEditorImageView.lock()->image());
 
