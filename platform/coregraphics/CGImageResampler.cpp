@@ -13,6 +13,12 @@
 
 namespace {
 
+CGImageDrawTally& drawTally()
+{
+    thread_local CGImageDrawTally tally;
+    return tally;
+}
+
 // One pixel's four components, premultiplied, in one SSE register.
 typedef float Pixel __attribute__((vector_size(16)));
 typedef uint8_t Bytes4 __attribute__((vector_size(4)));
@@ -242,6 +248,7 @@ void CGImageResampleArea(const CGImage& image, double scaleX, double offsetX, do
 {
     if (width == 0 || height == 0)
         return;
+    ++drawTally().averaged;
     Taps xs = makeTaps(scaleX, offsetX, x0, width, image.width());
     padTaps(xs, image.width());
     const Taps ys = makeTaps(scaleY, offsetY, y0, height, image.height());
@@ -252,11 +259,78 @@ void CGImageResampleArea(const CGImage& image, double scaleX, double offsetX, do
     inBands(height, work, [&](size_t begin, size_t end) { resampleRows(image, xs, ys, out, stride, begin, end); });
 }
 
+namespace {
+
+// Copies `count` pixels from `src` to `dst`, walking the source backwards.
+void copyReversed(const uint8_t* src, uint8_t* dst, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - 4 * (i + 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; i < count; ++i)
+        std::memcpy(dst + 4 * i, src - 4 * i, 4);
+}
+
+// Output rows [y0, y1) x columns [x0, x1) of a quarter turn or transpose: output pixel (x, y) is
+// the source pixel at origin + y * rowStep + x * step, where rowStep is +-4 (along a source row)
+// and step is +-(source stride) (down or up a source column).
+void moveTransposed(const uint8_t* origin, long step, long rowStep, uint8_t* out, size_t stride, size_t x0, size_t x1,
+                    size_t y0, size_t y1)
+{
+    size_t y = y0;
+#if defined(__SSE2__)
+    // 4 x 4 blocks: four source rows of four pixels, transposed in registers.
+    const bool backwards = rowStep < 0;
+    for (; y + 4 <= y1; y += 4) {
+        size_t x = x0;
+        for (; x + 4 <= x1; x += 4) {
+            const uint8_t* s = origin + long(y) * rowStep + long(x) * step - (backwards ? 12 : 0);
+            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + step));
+            __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * step));
+            __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * step));
+            if (backwards) {
+                v0 = _mm_shuffle_epi32(v0, _MM_SHUFFLE(0, 1, 2, 3));
+                v1 = _mm_shuffle_epi32(v1, _MM_SHUFFLE(0, 1, 2, 3));
+                v2 = _mm_shuffle_epi32(v2, _MM_SHUFFLE(0, 1, 2, 3));
+                v3 = _mm_shuffle_epi32(v3, _MM_SHUFFLE(0, 1, 2, 3));
+            }
+            const __m128i t0 = _mm_unpacklo_epi32(v0, v1), t1 = _mm_unpacklo_epi32(v2, v3);
+            const __m128i t2 = _mm_unpackhi_epi32(v0, v1), t3 = _mm_unpackhi_epi32(v2, v3);
+            uint8_t* d = out + y * stride + x * 4;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + stride), _mm_unpackhi_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * stride), _mm_unpacklo_epi64(t2, t3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * stride), _mm_unpackhi_epi64(t2, t3));
+        }
+        // The columns left over at the right.
+        for (size_t r = y; r < y + 4; ++r) {
+            const uint8_t* s = origin + long(r) * rowStep + long(x) * step;
+            for (size_t c = x; c < x1; ++c, s += step)
+                std::memcpy(out + r * stride + c * 4, s, 4);
+        }
+    }
+#endif
+    for (; y < y1; ++y) {
+        const uint8_t* s = origin + long(y) * rowStep + long(x0) * step;
+        uint8_t* d = out + y * stride + x0 * 4;
+        for (size_t x = x0; x < x1; ++x, s += step, d += 4)
+            std::memcpy(d, s, 4);
+    }
+}
+
+} // namespace
+
 void CGImageMovePixels(const CGImage& image, double a, double b, double c, double d, double tx, double ty, long x0,
                        long y0, size_t width, size_t height, uint8_t* out, size_t stride)
 {
     if (width == 0 || height == 0)
         return;
+    ++drawTally().moved;
     // The inverse of a signed permutation is its transpose; pixel centres map onto pixel centres.
     const long ia = long(a), ib = long(b), ic = long(c), id = long(d); // u = ia*x + ib*y + ..., v = ic*x + id*y + ...
     const double cx = double(x0) + 0.5 - tx, cy = double(y0) + 0.5 - ty;
@@ -266,26 +340,30 @@ void CGImageMovePixels(const CGImage& image, double a, double b, double c, doubl
     const long rowStep = ib * 4 + id * long(srcStride);
     const uint8_t* origin = image.data() + v0 * long(srcStride) + u0 * 4;
 
-    // Tiles keep a quarter turn's column walk within the cache.
+    if (step == 4 || step == -4) {
+        // Rows stay rows: straight or mirrored row copies.
+        inBands(height, double(width) * double(height), [&](size_t begin, size_t end) {
+            for (size_t y = begin; y < end; ++y) {
+                const uint8_t* s = origin + long(y) * rowStep;
+                if (step == 4)
+                    std::memcpy(out + y * stride, s, width * 4);
+                else
+                    copyReversed(s, out + y * stride, width);
+            }
+        });
+        return;
+    }
+    // Rows become columns. Tiles keep the column walk within the cache: a 64 x 64 tile reads 64
+    // source rows of 256 bytes.
     constexpr size_t kTile = 64;
     const size_t tileRows = (height + kTile - 1) / kTile;
     inBands(tileRows, double(width) * double(height), [&](size_t begin, size_t end) {
         for (size_t ty0 = begin * kTile; ty0 < std::min(height, end * kTile); ty0 += kTile) {
             const size_t ty1 = std::min(height, ty0 + kTile);
-            if (step == 4) {
-                for (size_t y = ty0; y < ty1; ++y)
-                    std::memcpy(out + y * stride, origin + long(y) * rowStep, width * 4);
-                continue;
-            }
-            for (size_t tx0 = 0; tx0 < width; tx0 += kTile) {
-                const size_t tx1 = std::min(width, tx0 + kTile);
-                for (size_t y = ty0; y < ty1; ++y) {
-                    const uint8_t* s = origin + long(y) * rowStep + long(tx0) * step;
-                    uint32_t* o = reinterpret_cast<uint32_t*>(out + y * stride) + tx0;
-                    for (size_t x = tx0; x < tx1; ++x, s += step)
-                        std::memcpy(o++, s, 4);
-                }
-            }
+            for (size_t tx0 = 0; tx0 < width; tx0 += kTile)
+                moveTransposed(origin, step, rowStep, out, stride, tx0, std::min(width, tx0 + kTile), ty0, ty1);
         }
     });
 }
+
+CGImageDrawTally CGImageDrawTallyOfThisThread() { return drawTally(); }

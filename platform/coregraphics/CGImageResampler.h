@@ -19,3 +19,11 @@ void CGImageResampleArea(const CGImage& image, double scaleX, double offsetX, do
 // must lie on the image, into `out` (rows `stride` bytes apart). Large jobs use several cores.
 void CGImageMovePixels(const CGImage& image, double a, double b, double c, double d, double tx, double ty, long x0,
                        long y0, size_t width, size_t height, uint8_t* out, size_t stride);
+
+// How many times this thread has taken each of the two ways, for tests that a draw takes the one
+// it should.
+struct CGImageDrawTally {
+    size_t moved = 0;
+    size_t averaged = 0;
+};
+CGImageDrawTally CGImageDrawTallyOfThisThread();

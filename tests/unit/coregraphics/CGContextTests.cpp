@@ -1,4 +1,5 @@
 #include "coregraphics/CGContext.h"
+#include "coregraphics/CGImageResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,10 @@ TEST(CGContextOrientation, QuarterTurnStepsReproduceTheirPixelMaps)
             CGContextRef context = makeBitmapContext(2, 4);
             prepare(context, start);
             CGContextConcatCTM(context, k.steps);
+            const size_t movesBefore = CGImageDrawTallyOfThisThread().moved;
             CGContextDrawImage(context, CGRectMake(0, 0, h, w), image);
+            // Onto a blank surface the pixels are moved, not drawn through Cairo.
+            EXPECT_EQ(CGImageDrawTallyOfThisThread().moved, movesBefore + (start == Start::Blank ? 1 : 0)) << k.name;
             CGImageRef out = CGBitmapContextCreateImage(context);
             for (size_t r = 0; r < 4; ++r)
                 for (size_t c = 0; c < 2; ++c)

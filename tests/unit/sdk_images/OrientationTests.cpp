@@ -1,6 +1,7 @@
 #include "QPPhotoEditorSDK/UIImage+fixOrientation.h"
 
 #include "ImageFixtures.h"
+#include "coregraphics/CGImageResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,54 @@ TEST(FixOrientation, EveryFlagGivesTheUprightLayout)
     EXPECT_EQ(right[0], (std::vector<uint32_t>{storedPixel(0, 1), storedPixel(0, 0)}));
     auto left = pixelsOf(fixOrientation(fixture(UIImageOrientationLeft))->CGImage());
     EXPECT_EQ(left[0], (std::vector<uint32_t>{storedPixel(3, 0), storedPixel(3, 1)}));
+}
+
+TEST(FixOrientation, OddSizesComeOutByteExactThroughThePixelMover)
+{
+    // Odd sides leave partial blocks and tiles at every edge; the largest is split across threads.
+    // Every pixel differs from its neighbours, and some are translucent.
+    auto stored = [](size_t c, size_t r) {
+        const uint32_t a = (c * 7 + r * 3) % 5 == 0 ? 90 : 255;
+        return word((c * 5 + r) % a, (c + r * 11) % a, (c * r) % a, a);
+    };
+    // Where out[r][c] comes from, for a stored picture of w x h pixels.
+    using Map = std::pair<size_t, size_t> (*)(size_t r, size_t c, size_t w, size_t h);
+    struct Case {
+        UIImageOrientation flag;
+        Map from; // (column, row) in the stored picture
+        bool swapped;
+    };
+    const Case cases[] = {
+        {UIImageOrientationUpMirrored, [](size_t r, size_t c, size_t w, size_t) { return std::pair{w - 1 - c, r}; }, false},
+        {UIImageOrientationDown, [](size_t r, size_t c, size_t w, size_t h) { return std::pair{w - 1 - c, h - 1 - r}; }, false},
+        {UIImageOrientationDownMirrored, [](size_t r, size_t c, size_t, size_t h) { return std::pair{c, h - 1 - r}; }, false},
+        {UIImageOrientationLeftMirrored, [](size_t r, size_t c, size_t, size_t) { return std::pair{r, c}; }, true},
+        {UIImageOrientationRight, [](size_t r, size_t c, size_t, size_t h) { return std::pair{r, h - 1 - c}; }, true},
+        {UIImageOrientationRightMirrored,
+         [](size_t r, size_t c, size_t w, size_t h) { return std::pair{w - 1 - r, h - 1 - c}; }, true},
+        {UIImageOrientationLeft, [](size_t r, size_t c, size_t w, size_t) { return std::pair{w - 1 - r, c}; }, true},
+    };
+    for (auto [w, h] : {std::pair<size_t, size_t>{5, 3}, {131, 67}, {1031, 1029}}) {
+        const CGImageRef bits = bitmap(w, h, stored);
+        for (const Case& k : cases) {
+            const size_t movesBefore = CGImageDrawTallyOfThisThread().moved;
+            UIImagePtr out = fixOrientation(UIImage::imageWithCGImage(bits, 1, k.flag));
+            ASSERT_TRUE(out) << w << "x" << h << " flag " << k.flag;
+            EXPECT_EQ(CGImageDrawTallyOfThisThread().moved, movesBefore + 1) << "flag " << k.flag;
+            const CGImageRef& got = out->CGImage();
+            ASSERT_EQ(got->width(), k.swapped ? h : w);
+            ASSERT_EQ(got->height(), k.swapped ? w : h);
+            size_t wrong = 0;
+            for (size_t r = 0; r < got->height(); ++r) {
+                const uint32_t* row = reinterpret_cast<const uint32_t*>(got->row(r));
+                for (size_t c = 0; c < got->width(); ++c) {
+                    auto [sc, sr] = k.from(r, c, w, h);
+                    wrong += row[c] != reinterpret_cast<const uint32_t*>(bits->row(sr))[sc];
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << w << "x" << h << " flag " << k.flag;
+        }
+    }
 }
 
 TEST(FixOrientation, UprightPictureIsReturnedItselfAndOthersComeOutInPixels)
