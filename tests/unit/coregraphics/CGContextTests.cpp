@@ -228,6 +228,24 @@ TEST(CGContextClearRect, ClearingEverythingDrawsAsOnANewContextAndAPartStaysAPar
     EXPECT_EQ(out->pixelAt(15, 5), (RGBA{0, 255, 0, 255}));
 }
 
+TEST(CGPixelBuffer, LargeBuffersStartOnAHugePageBoundarySoTheirPagesStayHugeWhenMoved)
+{
+    // A snapshot moves a context's pages into a new buffer; between two such boundaries the
+    // kernel keeps them huge, which a quarter turn's column walk needs to stay fast. A buffer
+    // given back and taken again for the next picture of its size starts there too.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t height : {300, 3024, 3025}) {
+            auto buffer = CGPixelBuffer::create(4032, height);
+            ASSERT_TRUE(buffer);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->data()) % (uintptr_t(2) << 20), 0u) << height;
+            // Zero and writable to its last byte.
+            EXPECT_EQ(buffer->data()[buffer->byteCount() - 1], 0);
+            buffer->data()[buffer->byteCount() - 1] = 7;
+            EXPECT_EQ(buffer->row(height - 1)[4032 * 4 - 1], 7);
+        }
+    }
+}
+
 TEST(CGContextStroke, RoundCapDotAndClearBlendMode)
 {
     // A zero-length segment: a round cap draws a dot of the line's width, a butt cap nothing.
