@@ -126,6 +126,27 @@ void unpremultiplyRowToRGBA(const uint8_t* in, uint8_t* out, size_t pixels)
     }
 }
 
+bool rowIsOpaque(const uint8_t* bgra, size_t pixels)
+{
+    // The encoders ask this of every row. ANDing whole pixels without a branch per pixel lets the
+    // compiler test 32 bytes a step; a block at a time still stops early on a translucent row.
+    constexpr size_t kBlock = 256;
+    for (size_t start = 0; start < pixels; start += kBlock) {
+        const size_t end = std::min(pixels, start + kBlock);
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t i = start; i < end; ++i) {
+            uint32_t pixel;
+            std::memcpy(&pixel, bgra + i * 4, 4);
+            all &= pixel;
+        }
+        // Byte 3 of each pixel is its alpha.
+        const unsigned alpha = std::endian::native == std::endian::little ? all >> 24 : all & 0xFF;
+        if (alpha != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 CGImageRef uprightImage(const CGImageRef& image, CGImagePropertyOrientation orientation)
 {
     if (!image || orientation <= kCGImagePropertyOrientationUp || orientation > kCGImagePropertyOrientationLeft)

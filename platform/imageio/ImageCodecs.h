@@ -44,6 +44,8 @@ std::shared_ptr<CGPixelBuffer> allocatePixels(size_t width, size_t height, std::
 void premultiplyRow(uint8_t* bgra, size_t pixels);
 // Premultiplied B,G,R,A to straight R,G,B,A (alpha kept).
 void unpremultiplyRowToRGBA(const uint8_t* bgra, uint8_t* rgba, size_t pixels);
+// Whether every pixel of a B,G,R,A row has alpha 255.
+bool rowIsOpaque(const uint8_t* bgra, size_t pixels);
 
 // The stored bitmap laid out as displayed for `orientation` (a pure index remap: no resampling).
 // The same image for Up or an unknown flag.

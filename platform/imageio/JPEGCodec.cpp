@@ -243,11 +243,8 @@ bool runEncode(EncodeState& s, const CGImage& image, int quality)
     const size_t width = image.width();
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* src = image.row(cinfo.next_scanline);
-        bool opaque = true;
-        for (size_t x = 0; x < width && opaque; ++x)
-            opaque = src[x * 4 + 3] == 255;
         JSAMPROW row;
-        if (opaque) {
+        if (rowIsOpaque(src, width)) {
             // libjpeg only reads its input rows.
             row = const_cast<JSAMPROW>(src);
         } else {

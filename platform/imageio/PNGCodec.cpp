@@ -170,14 +170,8 @@ bool runEncode(EncodeState& s, const CGImage& image)
     const auto width = static_cast<png_uint_32>(image.width()), height = static_cast<png_uint_32>(image.height());
     // A picture with no transparent pixel is written without alpha: a quarter less to compress.
     bool opaque = true;
-    for (png_uint_32 y = 0; y < height && opaque; ++y) {
-        const uint8_t* p = image.row(y);
-        for (png_uint_32 x = 0; x < width; ++x)
-            if (p[x * 4 + 3] != 255) {
-                opaque = false;
-                break;
-            }
-    }
+    for (png_uint_32 y = 0; y < height && opaque; ++y)
+        opaque = rowIsOpaque(image.row(y), width);
     png_set_write_fn(png, &s, writeBytes, flushBytes);
     png_set_IHDR(png, s.info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include "imageio/ImageCodecs.h"
 #include "uikit/UIImage.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,46 @@ TEST(ImageEncoding, PngRoundTripKeepsEveryPixelAndAlpha)
     ASSERT_EQ(back->CGImage()->height(), 16u);
     // Unpremultiplying then premultiplying again gives the stored bytes back exactly.
     EXPECT_EQ(std::memcmp(back->CGImage()->data(), bitmap->data(), 16 * 16 * 4), 0);
+}
+
+TEST(ImageEncoding, OneTranslucentPixelAnywhereInARowIsFound)
+{
+    // The row test works a block of pixels at a time: a translucent pixel at either end of a block,
+    // or alone in the short last one, must still be seen.
+    const size_t width = 600;
+    std::vector<uint8_t> row(width * 4, 255);
+    EXPECT_TRUE(imagecodec::rowIsOpaque(row.data(), width));
+    for (size_t at : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(511), size_t(512), width - 1}) {
+        for (uint8_t alpha : {uint8_t(0), uint8_t(127), uint8_t(254)}) {
+            row[at * 4 + 3] = alpha;
+            EXPECT_FALSE(imagecodec::rowIsOpaque(row.data(), width)) << "pixel " << at << " alpha " << int(alpha);
+            // Only the alpha byte counts: colour bytes below 255 leave an opaque row opaque.
+            row[at * 4 + 3] = 255;
+            row[at * 4] = alpha;
+            EXPECT_TRUE(imagecodec::rowIsOpaque(row.data(), width)) << "pixel " << at;
+            row[at * 4] = 255;
+        }
+    }
+    EXPECT_TRUE(imagecodec::rowIsOpaque(row.data(), 0));
+}
+
+TEST(ImageEncoding, PngKeepsAlphaOnlyWhenSomePixelIsTranslucent)
+{
+    // One translucent pixel at the very end of a wide picture keeps the alpha channel.
+    for (bool translucent : {false, true}) {
+        CGImageRef bitmap = makeImage(301, 3, [translucent](size_t x, size_t y) {
+            const bool last = x == 300 && y == 2;
+            return RGBA{uint8_t(x), uint8_t(y * 40), uint8_t(x ^ y), uint8_t(translucent && last ? 200 : 255)};
+        });
+        NSDataPtr png = UIImagePNGRepresentation(imageOf(bitmap));
+        ASSERT_TRUE(png);
+        ASSERT_GT(png->length(), 25u);
+        // The colour type in the header: 2 is R,G,B, 6 is R,G,B,A.
+        EXPECT_EQ(static_cast<const uint8_t*>(png->bytes())[25], translucent ? 6 : 2);
+        UIImagePtr back = UIImage::imageWithData(png);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(std::memcmp(back->CGImage()->data(), bitmap->data(), 301 * 3 * 4), 0);
+    }
 }
 
 TEST(ImageEncoding, JpegRoundTripWithinTolerance)
