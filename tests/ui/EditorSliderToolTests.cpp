@@ -5,10 +5,15 @@
 
 #include "QPPhotoEditorSDK/QPPhotoEditorSDK.h"
 
+#include "QPPhotoEditorFilterUtils.h"
+#include "QPPhotoEditorImageUtils.h"
+#include "QPPhotoEditorSliderUtils.h"
+
 #include "backends/headless/HeadlessInput.h"
 #include "backends/headless/HeadlessScreen.h"
 #include "coregraphics/CGPixelBuffer.h"
 #include "foundation/MediaClock.h"
+#include "uikit/CIImage+UIKitAdditions.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIEventDispatcher.h"
 #include "uikit/UIImageView.h"
@@ -55,49 +60,116 @@ bool samePixels(const UIImagePtr& a, const UIImagePtr& b)
     return true;
 }
 
+// The largest difference of one channel between two pictures of one size; -1 when the sizes differ.
+int largestDifference(const UIImagePtr& a, const UIImagePtr& b)
+{
+    if (!a || !b)
+        return -1;
+    const CGImageRef x = a->CGImage(), y = b->CGImage();
+    if (x->width() != y->width() || x->height() != y->height())
+        return -1;
+    int largest = 0;
+    for (size_t row = 0; row < x->height(); ++row) {
+        const uint8_t *p = x->row(row), *q = y->row(row);
+        for (size_t i = 0; i < x->width() * 4; ++i)
+            largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    }
+    return largest;
+}
+
+// The picture turned a quarter to the right.
+UIImagePtr turnedRight(const UIImagePtr& image)
+{
+    const CGImageRef source = image->CGImage();
+    const size_t W = source->width(), H = source->height();
+    auto pixels = CGPixelBuffer::createUninitialized(H, W);
+    for (size_t y = 0; y < W; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels->row(y));
+        for (size_t x = 0; x < H; ++x)
+            std::memcpy(&row[x], source->row(H - 1 - x) + y * 4, 4);
+    }
+    return UIImage::imageWithCGImage(CGImage::createWithPixels(std::move(pixels)));
+}
+
+// The landscape 12-megapixel photo, made once (pictures are immutable). On a 390-point screen at
+// scale 3 its preview is 1053 pixels wide.
+const UIImagePtr& twelveMegapixelPhoto()
+{
+    static const UIImagePtr photo = gradientPhoto(4032, 3024);
+    return photo;
+}
+
+UIImagePtr adjustedDirectly(int32_t sliderType, float value, const UIImagePtr& image)
+{
+    return QPPhotoEditorSliderUtils::outputImageWithSliderType(sliderType, value, CIImage::initWithImage(image));
+}
+
+class RecordingHost : public QPPhotoEditorViewControllerDelegate {
+public:
+    int finished = 0;
+    UIImagePtr image;
+    void qpPhotoEditorFinishedWithImage(const std::shared_ptr<QPPhotoEditorViewController>&, const UIImagePtr& result) override
+    {
+        ++finished;
+        image = result;
+    }
+    void qpPhotoEditorCanceled(const std::shared_ptr<QPPhotoEditorViewController>&) override {}
+};
+
 class EditorSliderTools : public testing::Test {
 public:
     HeadlessScreen& screen() { return *m_screen; }
     HeadlessInput& input() { return *m_input; }
 
     std::shared_ptr<UIViewController> root;
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
     std::shared_ptr<QPPhotoEditorViewController> editor;
 
-    void startScreen(CGSize size)
+    void startScreen(CGSize size, CGFloat scale = 1, const UIImagePtr& photo = gradientPhoto(900, 1200))
     {
         stopScreen();
-        UIScreen::setMainScreenSize(size, 1);
+        UIScreen::setMainScreenSize(size, scale);
         m_screen.emplace();
         m_input.emplace(*m_screen);
         root = std::make_shared<UIViewController>();
         m_screen->window()->setRootViewController(root);
         settle();
-        editor = QPPhotoEditorViewController::initWithImage(gradientPhoto(900, 1200), std::nullopt);
+        editor = QPPhotoEditorViewController::initWithImage(photo, std::nullopt);
         ASSERT_TRUE(editor);
+        editor->setDelegate(host);
         editor->setModalPresentationStyle(UIModalPresentationFullScreen);
         root->presentViewController(editor, true);
         settle();
     }
     void settle() { screen().runForSeconds(1.5); }
 
-    // Taps the tool's button, first scrolling the bar with a finger until it is on screen.
-    void openTool(int32_t tool)
+    // Taps a view of the bar, first scrolling the bar with a finger until it is on screen.
+    void tapInBar(const UIViewPtr& view)
     {
-        const UIViewPtr button = editor->qpBottomContentView.lock()->viewWithTag(2 * tool);
-        ASSERT_TRUE(button && button->window());
+        ASSERT_TRUE(view && view->window());
         const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
         for (int attempt = 0; attempt < 6; ++attempt) {
-            const CGPoint centre = HeadlessInput::screenCenterOfView(button);
+            const CGPoint centre = HeadlessInput::screenCenterOfView(view);
             if (centre.x > 30 && centre.x < width - 30)
                 break;
             const CGFloat shift = std::clamp(centre.x - width / 2, -width / 2, width / 2);
             input().drag({{width / 2 + shift / 2, centre.y}, {width / 2 - shift / 2, centre.y}});
             settle();
         }
-        ASSERT_TRUE(input().tapView(button));
+        ASSERT_TRUE(input().tapView(view));
         settle();
     }
+    void openTool(int32_t tool) { tapInBar(editor->qpBottomContentView.lock()->viewWithTag(2 * tool)); }
     void cancel() { ASSERT_TRUE(input().tapView(editor->qpTopStackView.lock()->viewWithTag(10))); settle(); }
+    void apply() { ASSERT_TRUE(input().tapView(editor->qpTopStackView.lock()->viewWithTag(20))); settle(); }
+    // Drags the open tool's slider thumb by `dx` points.
+    void dragSlider(CGFloat dx)
+    {
+        auto s = slider();
+        ASSERT_TRUE(s);
+        const CGPoint from = thumb(s);
+        input().drag({from, {from.x + dx, from.y}});
+    }
 
     // The one slider the open tool put in the bar.
     std::shared_ptr<UISlider> slider()
@@ -300,6 +372,88 @@ TEST_F(EditorSliderTools, TheSliderSpansTheScreenLessThirtyPointsEachSide)
         EXPECT_EQ(editor->qpBottomScrollView.lock()->contentOffset().x, 0);
         EXPECT_EQ(editor->qpBottomScrollView.lock()->contentSize().width, width);
     }
+}
+
+// --- Apply: the adjustment carried out on the full-resolution picture ---
+
+TEST_F(EditorSliderTools, ApplyRendersTheAdjustmentAgainOnTheFullResolutionPicture)
+{
+    startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
+    ASSERT_EQ(editor->preview->CGImage()->width(), 1053u);
+    UIImagePtr hd = editor->hdBitmap;
+
+    // A corner radius of 30 preview pixels becomes 4032 x 30 / 1053, about 114.8718.
+    openTool(TOOL_ROUND);
+    slider()->setValue(30);
+    slider()->sendActionsForControlEvents(UIControlEventValueChanged);
+    apply();
+    EXPECT_EQ(editor->sliderValue, static_cast<float>(4032.0 * 30 / 1053));
+    EXPECT_NEAR(editor->sliderValue, 114.8718, 1e-4);
+    EXPECT_TRUE(samePixels(editor->hdBitmap, adjustedDirectly(QP_SLIDER_ROUND_CORNER, editor->sliderValue, hd)));
+    hd = editor->hdBitmap;
+
+    // Warmth is no length: applied with the value as it is.
+    openTool(TOOL_WARMTH);
+    dragSlider(-70);
+    const float warmth = editor->sliderValue;
+    ASSERT_LT(warmth, 0);
+    apply();
+    EXPECT_EQ(editor->sliderValue, warmth);
+    EXPECT_TRUE(samePixels(editor->hdBitmap, adjustedDirectly(QP_SLIDER_WARMTH, warmth, hd)));
+    hd = editor->hdBitmap;
+
+    // Sharpness is not rendered again: the shown result, stretched to the full size.
+    openTool(TOOL_SHARPNESS);
+    dragSlider(100);
+    const UIImagePtr sharpened = shown();
+    apply();
+    EXPECT_EQ(editor->hdBitmap->CGImage()->width(), 4032u);
+    EXPECT_EQ(editor->hdBitmap->CGImage()->height(), 3024u);
+    EXPECT_TRUE(samePixels(editor->hdBitmap, QPPhotoEditorImageUtils::scaleImage(sharpened, CGRectMake(0, 0, 4032, 3024))));
+}
+
+TEST_F(EditorSliderTools, AHostGetsEveryAppliedToolAtFullResolution)
+{
+    startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
+    ASSERT_EQ(editor->preview->CGImage()->width(), 1053u);
+    UIImagePtr expected = editor->hdBitmap;
+
+    // A filter: thumbnail 7.
+    openTool(TOOL_FILTER);
+    tapInBar(editor->qpBottomContentView.lock()->viewWithTag(7));
+    apply();
+    expected = QPPhotoEditorFilterUtils::outputImageWithFilterName(7, expected);
+
+    // Contrast, by a finger.
+    openTool(TOOL_CONTRAST);
+    dragSlider(60);
+    ASSERT_GT(editor->sliderValue, 0);
+    apply();
+    expected = adjustedDirectly(QP_SLIDER_CONTRAST, editor->sliderValue, expected);
+
+    // Pixelate: the cell's radius in preview pixels, rescaled to the photo's.
+    openTool(TOOL_PIXELATE);
+    dragSlider(40);
+    const float onPreview = editor->sliderValue;
+    ASSERT_GT(onPreview, 0);
+    apply();
+    EXPECT_EQ(editor->sliderValue, static_cast<float>(4032.0 * onPreview / 1053));
+    expected = adjustedDirectly(QP_SLIDER_PIXELATE, editor->sliderValue, expected);
+
+    // A quarter turn to the right.
+    openTool(TOOL_ORIENTATION);
+    tapInBar(editor->qpBottomContentView.lock()->viewWithTag(1));
+    apply();
+    expected = turnedRight(expected);
+
+    // The main bar's apply hands the picture over.
+    apply();
+    ASSERT_EQ(host->finished, 1);
+    ASSERT_TRUE(host->image);
+    EXPECT_EQ(host->image->CGImage()->width(), 3024u);
+    EXPECT_EQ(host->image->CGImage()->height(), 4032u);
+    EXPECT_LE(largestDifference(host->image, expected), 1);
+    EXPECT_GE(largestDifference(host->image, turnedRight(twelveMegapixelPhoto())), 10); // the edits are in it
 }
 
 } // namespace

@@ -1,7 +1,11 @@
-// The adjustment sliders as the slider utilities make them, and the render context.
+// The adjustment sliders as the slider utilities make them, the render context, and the
+// full-resolution pass's adjustment rows.
 
 #include "QPPhotoEditorSDK/QPPhotoEditorConstants.h"
+#include "QPPhotoEditorHdOperation.h"
 #include "SliderTestSupport.h"
+
+#include "uikit/CIImage+UIKitAdditions.h"
 
 #include "uikit/UIColor.h"
 #include "uikit/UISlider.h"
@@ -72,6 +76,39 @@ TEST(SliderUtils, OneDeviceRGBContextForTheProcess)
     ASSERT_TRUE(context);
     EXPECT_EQ(QPPhotoEditorSliderUtils::getContext(), context);
     EXPECT_FALSE(context->workingSpaceIsLinear()); // the stored values are adjusted as they are
+}
+
+} // namespace
+
+// The full-resolution pass hands each adjustment tool to its slider's renderer, value unchanged.
+namespace {
+
+TEST(SliderUtils, TheFullResolutionPassRendersEachAdjustmentToolThroughItsSlider)
+{
+    const UIImagePtr image = UIImage::imageWithCGImage(bitmapOf(40, 30, [](size_t x, size_t y) {
+        return rgba(uint32_t(6 * x), uint32_t(8 * y), 120, 255);
+    }));
+    const struct {
+        int32_t tool, sliderType;
+        float value;
+    } rows[] = {
+        {TOOL_ROUND, QP_SLIDER_ROUND_CORNER, 6},  {TOOL_CONTRAST, QP_SLIDER_CONTRAST, 0.5f},
+        {TOOL_VIGNETTE, QP_SLIDER_VIGNETTE, -0.7f}, {TOOL_SATURATION, QP_SLIDER_SATURATION, 1.875f},
+        {TOOL_SHARPNESS, QP_SLIDER_SHARPNESS, -0.5f}, {TOOL_EXPOSURE, QP_SLIDER_EXPOSURE, 0.3f},
+        {TOOL_WARMTH, QP_SLIDER_WARMTH, 0.4f},     {TOOL_PIXELATE, QP_SLIDER_PIXELATE, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("tool " + std::to_string(row.tool));
+        const UIImagePtr out = QPPhotoEditorHdOperation::applyHdOperationOnImage(image, row.tool, 5, 5, row.value);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(wordsOf(out->CGImage()),
+                  wordsOf(adjusted(row.sliderType, row.value, CIImage::initWithImage(image))));
+        EXPECT_NE(wordsOf(out->CGImage()), wordsOf(image->CGImage()));
+    }
+    // No renderer for these tools, and none without a picture.
+    for (int32_t tool : {TOOL_CROP, TOOL_ORIENTATION, TOOL_STICKER, TOOL_SDK, 99, -1})
+        EXPECT_FALSE(QPPhotoEditorHdOperation::applyHdOperationOnImage(image, tool, 5, 5, 0.5f)) << tool;
+    EXPECT_FALSE(QPPhotoEditorHdOperation::applyHdOperationOnImage(nullptr, TOOL_CONTRAST, 5, 5, 0.5f));
 }
 
 } // namespace
