@@ -6,13 +6,20 @@
 // thread, with the value changing from event to event as under a dragging finger. The event is
 // split into building the filter's recipe and rendering it.
 //
-//   build/bench/sliders/bench_sliders [events]
+// Then apply: what the full-resolution pass does for each adjustment tool on the 12-megapixel
+// photo (QPPhotoEditorHdOperation on the photo, a length rescaled from a 1053-pixel-wide preview;
+// sharpness stretches the preview-sized result to the photo's size instead).
+//
+//   build/bench/sliders/bench_sliders [events] [only adjustments whose name holds this]
+#include "QPPhotoEditorHdOperation.h"
+#include "QPPhotoEditorImageUtils.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorConstants.h"
 #include "QPPhotoEditorSliderFilter.h"
 #include "QPPhotoEditorSliderUtils.h"
 
 #include "coregraphics/CGColor.h"
 #include "coregraphics/CGPixelBuffer.h"
+#include "uikit/CIImage+UIKitAdditions.h"
 #include "foundation/DispatchApply.h"
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,16 +77,20 @@ CIImagePtr photo(size_t width, size_t height)
 
 struct Adjustment {
     const char* name;
-    int32_t type;
+    int32_t type, tool;
     float from, to; // the values a drag moves between
 };
 
 const Adjustment kAdjustments[] = {
-    {"round corners", QP_SLIDER_ROUND_CORNER, 60, 120}, {"exposure", QP_SLIDER_EXPOSURE, 0.1f, 0.3f},
-    {"contrast", QP_SLIDER_CONTRAST, 40 / 255.0f, 120 / 255.0f}, {"vignette", QP_SLIDER_VIGNETTE, -0.3f, -0.8f},
-    {"saturation", QP_SLIDER_SATURATION, 0.5f, 1.875f},      {"sharpen", QP_SLIDER_SHARPNESS, 0.3f, 0.8f},
-    {"blur", QP_SLIDER_SHARPNESS, -0.3f, -0.8f},             {"warmth", QP_SLIDER_WARMTH, 0.1f, -0.3f},
-    {"pixelate", QP_SLIDER_PIXELATE, 8, 20},
+    {"round corners", QP_SLIDER_ROUND_CORNER, TOOL_ROUND, 60, 120},
+    {"exposure", QP_SLIDER_EXPOSURE, TOOL_EXPOSURE, 0.1f, 0.3f},
+    {"contrast", QP_SLIDER_CONTRAST, TOOL_CONTRAST, 40 / 255.0f, 120 / 255.0f},
+    {"vignette", QP_SLIDER_VIGNETTE, TOOL_VIGNETTE, -0.3f, -0.8f},
+    {"saturation", QP_SLIDER_SATURATION, TOOL_SATURATION, 0.5f, 1.875f},
+    {"sharpen", QP_SLIDER_SHARPNESS, TOOL_SHARPNESS, 0.3f, 0.8f},
+    {"blur", QP_SLIDER_SHARPNESS, TOOL_SHARPNESS, -0.3f, -0.8f},
+    {"warmth", QP_SLIDER_WARMTH, TOOL_WARMTH, 0.1f, -0.3f},
+    {"pixelate", QP_SLIDER_PIXELATE, TOOL_PIXELATE, 8, 20},
 };
 
 float valueAt(const Adjustment& a, int event, int events)
@@ -101,6 +113,7 @@ CIImagePtr recipe(const Adjustment& a, float value, const CIImagePtr& input)
 int main(int argc, char** argv)
 {
     const int events = argc > 1 ? std::max(3, std::atoi(argv[1])) : 40;
+    const std::string only = argc > 2 ? argv[2] : "";
     const size_t cores = dispatch_apply_thread_count();
     char load[64] = "?";
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -123,6 +136,8 @@ int main(int argc, char** argv)
         std::printf("\n%zu x %zu\n%-14s %18s %18s %18s %18s\n", width, height, "", "event", "recipe", "render",
                     "render, 1 thread");
         for (const Adjustment& a : kAdjustments) {
+            if (std::string(a.name).find(only) == std::string::npos)
+                continue;
             const Stats event = timeIt(events, [&](int i) {
                 if (!QPPhotoEditorSliderUtils::outputImageWithSliderType(a.type, valueAt(a, i, events), input))
                     std::abort();
@@ -145,6 +160,36 @@ int main(int argc, char** argv)
             std::printf("%-14s %8.2f (%7.2f) %8.3f (%7.3f) %8.2f (%7.2f) %8.2f (%7.2f)\n", a.name, event.median, event.p95,
                         build.median, build.p95, render.median, render.p95, single.median, single.p95);
         }
+    }
+    // Apply on the 12-megapixel photo, all cores.
+    const CIImagePtr photoImage = photo(4032, 3024);
+    CGImageRef photoBitmap = QPPhotoEditorSliderUtils::getContext()->createCGImage(photoImage, photoImage->extent());
+    const UIImagePtr hd = UIImage::imageWithCGImage(photoBitmap);
+    CGImageRelease(photoBitmap);
+    const UIImagePtr preview = QPPhotoEditorImageUtils::scaleImage(hd, CGRectMake(0, 0, 1053, 790));
+    const int applies = std::max(3, events / 4);
+    std::printf("\nApply on 4032 x 3024, all cores, median (95th percentile) of %d\n", applies);
+    for (const Adjustment& a : kAdjustments) {
+        if (std::string(a.name).find(only) == std::string::npos)
+            continue;
+        const bool isLength = a.tool == TOOL_ROUND || a.tool == TOOL_PIXELATE;
+        const Stats apply = timeIt(applies, [&](int i) {
+            float value = valueAt(a, i, applies);
+            if (a.tool == TOOL_SHARPNESS) {
+                // The shown result, stretched: the render of the preview is already on screen.
+                const UIImagePtr shown = QPPhotoEditorSliderUtils::outputImageWithSliderType(a.type, value,
+                                                                                            CIImage::initWithImage(preview));
+                if (!QPPhotoEditorImageUtils::scaleImage(shown, CGRectMake(0, 0, 4032, 3024)))
+                    std::abort();
+                return;
+            }
+            if (isLength)
+                value = static_cast<float>(4032.0 * value / 1053);
+            if (!QPPhotoEditorHdOperation::applyHdOperationOnImage(hd, a.tool, -1, -1, value))
+                std::abort();
+        });
+        std::printf("%-14s %8.2f (%7.2f)%s\n", a.name, apply.median, apply.p95,
+                    a.tool == TOOL_SHARPNESS ? "  (the preview's render and the stretch)" : "");
     }
     return 0;
 }
