@@ -175,8 +175,14 @@ bool runEncode(EncodeState& s, const CGImage& image)
     png_set_write_fn(png, &s, writeBytes, flushBytes);
     png_set_IHDR(png, s.info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Choosing a filter per row costs more than it saves on photographs; "sub" alone is cheap.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // Measured on 12-megapixel photo-like pictures (bench_images --png-settings): the "up" filter
+    // gives the smallest file at every zlib level, smaller than "sub", "paeth" or choosing per
+    // row, at the cost of "sub". With it, level 3 (zlib's fast matcher, longer chains) writes files
+    // 5 to 9 % smaller than level 6 with "sub" did, in a third of the time; level 6 saves a few
+    // per cent more for twice the time, levels 4 and 5 are slower and on grainy pictures larger,
+    // level 1 is about 40 % quicker but up to 16 % larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 3);
     png_write_info(png, s.info);
     for (png_uint_32 y = 0; y < height; ++y) {
         unpremultiplyRowToRGBA(image.row(y), s.row.data(), width);
