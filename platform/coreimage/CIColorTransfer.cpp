@@ -128,6 +128,19 @@ void DecodeRow(const uint32_t* HWY_RESTRICT in, size_t count, float* HWY_RESTRIC
     const Tables& t = tables();
     const auto mask = hn::Set(du, 0xFFu);
     const auto denominator = hn::Set(df, 255.0f);
+    // byte / 255 in single precision is the table's value for every byte. Where the processor
+    // fuses multiply-add, a product with the reciprocal and one correction step give exactly that
+    // quotient for all 256 bytes (checked by the tests) at a fraction of a division's cost.
+    [[maybe_unused]] const auto reciprocal = hn::Set(df, 1.0f / 255.0f);
+    auto unit = [&](auto bytes) {
+        const auto v = hn::ConvertTo(df, hn::BitCast(di, bytes));
+#if HWY_NATIVE_FMA
+        const auto q = hn::Mul(v, reciprocal);
+        return hn::MulAdd(hn::NegMulAdd(q, denominator, v), reciprocal, q);
+#else
+        return hn::Div(v, denominator);
+#endif
+    };
     HWY_ALIGN uint32_t words[HWY_MAX_BYTES / sizeof(uint32_t)] = {};
     HWY_ALIGN float pixels[4 * HWY_MAX_BYTES / sizeof(float)];
     forEachWordVector(count, [&](size_t i, size_t n) {
@@ -142,8 +155,7 @@ void DecodeRow(const uint32_t* HWY_RESTRICT in, size_t count, float* HWY_RESTRIC
         const auto r = hn::And(hn::ShiftRight<16>(w), mask);
         const auto g = hn::And(hn::ShiftRight<8>(w), mask);
         const auto b = hn::And(w, mask);
-        // byte / 255 in single precision is the table's value for every byte.
-        const auto af = hn::Div(hn::ConvertTo(df, hn::BitCast(di, a)), denominator);
+        const auto af = unit(a);
         hn::Vec<decltype(df)> rf, gf, bf;
         if (linear) {
             const auto row = hn::ShiftLeft<8>(a);
@@ -151,9 +163,9 @@ void DecodeRow(const uint32_t* HWY_RESTRICT in, size_t count, float* HWY_RESTRIC
             gf = hn::GatherIndex(df, t.linear.data(), hn::BitCast(di, hn::Or(row, g)));
             bf = hn::GatherIndex(df, t.linear.data(), hn::BitCast(di, hn::Or(row, b)));
         } else {
-            rf = hn::Div(hn::ConvertTo(df, hn::BitCast(di, r)), denominator);
-            gf = hn::Div(hn::ConvertTo(df, hn::BitCast(di, g)), denominator);
-            bf = hn::Div(hn::ConvertTo(df, hn::BitCast(di, b)), denominator);
+            rf = unit(r);
+            gf = unit(g);
+            bf = unit(b);
         }
         if (n == lanes) {
             hn::StoreInterleaved4(rf, gf, bf, af, df, out + 4 * i);

@@ -185,13 +185,18 @@ CGImageRef CIRenderer::render(const CIRecipeNode& recipe, const CIPixelRect& rec
 
     const CIPixelRect inside = rect.intersection(root->extent());
     const int64_t tileSize = std::max(settings.tileSize, 1);
-    const int64_t columns = (rect.width + tileSize - 1) / tileSize;
-    const int64_t rows = (rect.height + tileSize - 1) / tileSize;
+    // A recipe that streams computes each row alone, so its pieces of work are bands of whole
+    // rows holding about a tile's pixels: memory is then read and written in long runs.
+    const int64_t tileWidth = root->streams() ? rect.width : tileSize;
+    const int64_t tileHeight =
+        root->streams() ? std::clamp<int64_t>(tileSize * tileSize / rect.width, 1, rect.height) : tileSize;
+    const int64_t columns = (rect.width + tileWidth - 1) / tileWidth;
+    const int64_t rows = (rect.height + tileHeight - 1) / tileHeight;
     bool done = plan.parallel(size_t(columns * rows), [&](size_t index, CIRenderThread& thread) {
         int64_t tx = int64_t(index) % columns, ty = int64_t(index) / columns;
-        CIPixelRect r{rect.x + tx * tileSize, rect.y + ty * tileSize, 0, 0};
-        r.width = std::min(tileSize, rect.maxX() - r.x);
-        r.height = std::min(tileSize, rect.maxY() - r.y);
+        CIPixelRect r{rect.x + tx * tileWidth, rect.y + ty * tileHeight, 0, 0};
+        r.width = std::min(tileWidth, rect.maxX() - r.x);
+        r.height = std::min(tileHeight, rect.maxY() - r.y);
         auto outputRow = [&](int64_t y) {
             return reinterpret_cast<uint32_t*>(out->row(size_t(rect.maxY() - 1 - y))) + (r.x - rect.x);
         };

@@ -258,6 +258,9 @@ TEST(CIColorTransfer, RowsAgreeWithOnePixelArithmeticWhateverTheirLength)
         pixels.insert(pixels.end(), s, s + 4);
     const size_t count = pixels.size() / 4;
     auto words = randomPixels(count, 4);
+    // Every byte value in every component.
+    for (uint32_t i = 0; i < 256; ++i)
+        words[i] = word(i, i, i, i);
 
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
     SCOPED_TRACE(hwy::TargetName(target));
