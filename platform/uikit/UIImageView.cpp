@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 std::shared_ptr<UIImageView> UIImageView::initWithImage(const UIImagePtr& image)
 {
@@ -93,6 +94,16 @@ CGSize UIImageView::intrinsicContentSize() const
 CGSize UIImageView::sizeThatFits(CGSize) const
 {
     return m_image ? m_image->size() : bounds().size;
+}
+
+CGFloat UIImageView::contentPixelsPerPoint() const
+{
+    const CGRect target = imageRectForBounds(bounds());
+    if (!m_image || !(target.size.width > 0 && target.size.height > 0))
+        return std::numeric_limits<CGFloat>::infinity();
+    // The picture's pixels as it stands upright.
+    const CGSize pixels = CGSizeMake(m_image->size().width * m_image->scale(), m_image->size().height * m_image->scale());
+    return std::max(pixels.width / target.size.width, pixels.height / target.size.height);
 }
 
 void UIImageView::drawRect(CGRect)

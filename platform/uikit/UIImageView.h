@@ -43,6 +43,7 @@ public:
 
 protected:
     void drawRect(CGRect rect) override;
+    CGFloat contentPixelsPerPoint() const override;
 
 private:
     UIImagePtr m_image;

@@ -5,6 +5,7 @@
 #include "uikit/ScreenRenderer.h"
 #include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIGraphics.h"
+#include "uikit/UIScreen.h"
 #include "uikit/UIViewAnimation.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -626,6 +628,8 @@ void UIView::drawRect(CGRect)
         t_probeReachedBase = true;
 }
 
+CGFloat UIView::contentPixelsPerPoint() const { return std::numeric_limits<CGFloat>::infinity(); }
+
 void UIView::changed()
 {
     if (auto w = window())
@@ -677,6 +681,8 @@ bool UIView::updateBackingStore(CGFloat scale)
         rs.backing.reset();
         return false;
     }
+    // Magnified past the screen, more pixels than the drawing holds add nothing but cost.
+    scale = std::min(scale, std::max(UIScreen::mainScreen()->scale(), contentPixelsPerPoint()));
     scale = std::min({scale, std::sqrt(kMaxBackingPixels / (size.width * size.height)), kMaxBackingSide / size.width,
                       kMaxBackingSide / size.height});
     const bool sameShape = rs.backing && rs.backingSize == size && std::fabs(rs.backingScale - scale) <= 1e-9 * scale;

@@ -229,6 +229,10 @@ public:
 protected:
     // Draws the view's own content in `rect` (the bounds) into UIGraphicsGetCurrentContext().
     virtual void drawRect(CGRect rect);
+    // The most pixels per point that the view's drawing holds (a picture's own resolution), or
+    // infinity. Shown magnified past the screen's scale, the view keeps its drawing at no more than
+    // this and the screen magnifies it while painting, so a change redraws no more than it holds.
+    virtual CGFloat contentPixelsPerPoint() const;
 
 private:
     friend class CALayer;

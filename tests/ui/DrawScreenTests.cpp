@@ -515,6 +515,10 @@ TEST_F(DrawScreen, TwoFingersPinchAndPanTheCanvasWithTheOverlayAndNeverDraw)
     drawStroke(draw, {{visible.x - 10, visible.y}, {visible.x + 10, visible.y}});
     ASSERT_TRUE(draw->_drawingView->image());
     EXPECT_GT(pixelOf(draw->_drawingView->image(), size_t(visible.x * scale), size_t(visible.y * scale)).a, 127);
+    // and the screen shows it there, magnified with the photo.
+    EXPECT_TRUE(near(screenPixel(centre.x, centre.y), 255, 255, 255, 4));
+    EXPECT_TRUE(near(screenPixel(centre.x, centre.y - 12 * zoom), 128, 128, 128, 4));
+    EXPECT_TRUE(screen().writePNG(std::string(ZYM_TEST_OUTPUT_DIR) + "/draw_zoomed.png"));
 
     // Pinched back to the smallest zoom it is centred again.
     input().pinch(input().screenCenterOfView(canvas), 300, 20);

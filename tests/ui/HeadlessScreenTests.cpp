@@ -1,5 +1,6 @@
 #include "backends/headless/HeadlessImageFile.h"
 #include "backends/headless/HeadlessScreen.h"
+#include "coregraphics/CGPixelBuffer.h"
 #include "uikit/CALayer.h"
 #include "uikit/UIGraphics.h"
 #include "uikit/UIImageView.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -180,6 +182,52 @@ TEST_F(SmallScreen, ScreenshotsRoundTripThroughPNGAndCompareWithTolerance)
     auto small = HeadlessImageFile::compare(back, CGImage::createWithPixels(CGPixelBuffer::create(2, 2)), 0);
     EXPECT_FALSE(small.matches);
     EXPECT_NE(small.message.find("size"), std::string::npos);
+}
+
+// A 16 x 16-pixel picture of distinct colours, pixel (i, j) = (16 i, 16 j, 200), with pixel `odd`
+// white.
+UIImagePtr blockPicture(int odd = -1)
+{
+    auto pixels = CGPixelBuffer::createUninitialized(16, 16);
+    for (size_t y = 0; y < 16; ++y)
+        for (size_t x = 0; x < 16; ++x) {
+            const uint32_t word = int(y * 16 + x) == odd ? 0xFFFFFFFFu : 0xFF0000C8u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8;
+            std::memcpy(pixels->row(y) + x * 4, &word, 4);
+        }
+    return UIImage::imageWithCGImage(CGImage::createWithPixels(std::move(pixels)), 1, UIImageOrientationUp);
+}
+
+TEST_F(SmallScreen, APictureMagnifiedPastTheScreenShowsEachPixelInPlaceAndItsChanges)
+{
+    // 16 pixels on 4 points (4 per point, twice the screen's), magnified ten times: each pixel
+    // covers 2.5 points, 5 screen pixels.
+    HeadlessScreen screen;
+    auto zoomed = UIView::make(CGRectMake(0, 0, 4, 4));
+    zoomed->setTransform(CGAffineTransformMakeScale(10, 10));
+    zoomed->setCenter(CGPointMake(60, 60));
+    auto picture = UIImageView::initWithImage(blockPicture());
+    picture->setFrame(CGRectMake(0, 0, 4, 4));
+    zoomed->addSubview(picture);
+    screen.window()->addSubview(zoomed);
+
+    const auto expectBlocks = [&](int odd) {
+        screen.runForSeconds(0.1);
+        const auto shot = screen.screenshot();
+        ASSERT_TRUE(shot);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) {
+                // The block's centre: the view's corner at (40, 40) points, 2.5 points a pixel.
+                const auto p = shot->pixelAt(size_t((40 + 2.5 * (i + 0.5)) * 2), size_t((40 + 2.5 * (j + 0.5)) * 2));
+                const bool white = j * 16 + i == odd;
+                EXPECT_NEAR(p.r, white ? 255 : i * 16, 3) << i << "," << j;
+                EXPECT_NEAR(p.g, white ? 255 : j * 16, 3) << i << "," << j;
+                EXPECT_NEAR(p.b, white ? 255 : 200, 3) << i << "," << j;
+            }
+    };
+    expectBlocks(-1);
+    // A new picture of the same size shows at once, pixel for pixel.
+    picture->setImage(blockPicture(5 * 16 + 9));
+    expectBlocks(5 * 16 + 9);
 }
 
 } // namespace
