@@ -412,6 +412,30 @@ TEST_F(EditorSliderTools, ApplyRendersTheAdjustmentAgainOnTheFullResolutionPictu
     EXPECT_TRUE(samePixels(editor->hdBitmap, QPPhotoEditorImageUtils::scaleImage(sharpened, CGRectMake(0, 0, 4032, 3024))));
 }
 
+TEST_F(EditorSliderTools, AfterAStickerApplyTheRadiusIsRescaledByTheRatioOfPixelWidths)
+{
+    startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
+    // A sticker apply bakes the screen's rendering, at the screen's scale, into both pictures.
+    openTool(TOOL_STICKER);
+    std::shared_ptr<UIButton> firstSticker;
+    for (const auto& view : editor->qpBottomContentView.lock()->subviews())
+        if ((firstSticker = std::dynamic_pointer_cast<UIButton>(view)))
+            break;
+    tapInBar(firstSticker);
+    apply();
+    openTool(TOOL_ROUND);
+    const size_t previewPixels = editor->preview->CGImage()->width();
+    ASSERT_EQ(editor->preview->scale(), 3);
+    ASSERT_EQ(double(previewPixels), editor->preview->size().width * 3);
+    const size_t hdPixels = editor->hdBitmap->CGImage()->width();
+    const UIImagePtr hd = editor->hdBitmap;
+    slider()->setValue(30);
+    slider()->sendActionsForControlEvents(UIControlEventValueChanged);
+    apply();
+    EXPECT_EQ(editor->sliderValue, static_cast<float>(double(hdPixels) * 30 / double(previewPixels)));
+    EXPECT_TRUE(samePixels(editor->hdBitmap, adjustedDirectly(QP_SLIDER_ROUND_CORNER, editor->sliderValue, hd)));
+}
+
 TEST_F(EditorSliderTools, AHostGetsEveryAppliedToolAtFullResolution)
 {
     startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
