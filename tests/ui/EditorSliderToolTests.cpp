@@ -71,6 +71,8 @@ int largestDifference(const UIImagePtr& a, const UIImagePtr& b)
     int largest = 0;
     for (size_t row = 0; row < x->height(); ++row) {
         const uint8_t *p = x->row(row), *q = y->row(row);
+        if (std::memcmp(p, q, x->width() * 4) == 0)
+            continue;
         for (size_t i = 0; i < x->width() * 4; ++i)
             largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
     }
@@ -91,12 +93,18 @@ UIImagePtr turnedRight(const UIImagePtr& image)
     return UIImage::imageWithCGImage(CGImage::createWithPixels(std::move(pixels)));
 }
 
-// The landscape 12-megapixel photo, made once (pictures are immutable). On a 390-point screen at
-// scale 3 its preview is 1053 pixels wide.
+// The landscape 12-megapixel photo, and a strip as wide with a quarter of its pixels, made once
+// (pictures are immutable). On a 390-point screen at scale 3 the preview of either is 1053 pixels
+// wide.
 const UIImagePtr& twelveMegapixelPhoto()
 {
     static const UIImagePtr photo = gradientPhoto(4032, 3024);
     return photo;
+}
+const UIImagePtr& wideStrip()
+{
+    static const UIImagePtr strip = gradientPhoto(4032, 1008);
+    return strip;
 }
 
 UIImagePtr adjustedDirectly(int32_t sliderType, float value, const UIImagePtr& image)
@@ -378,7 +386,7 @@ TEST_F(EditorSliderTools, TheSliderSpansTheScreenLessThirtyPointsEachSide)
 
 TEST_F(EditorSliderTools, ApplyRendersTheAdjustmentAgainOnTheFullResolutionPicture)
 {
-    startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
+    startScreen(CGSizeMake(390, 844), 3, wideStrip());
     ASSERT_EQ(editor->preview->CGImage()->width(), 1053u);
     UIImagePtr hd = editor->hdBitmap;
 
@@ -408,13 +416,13 @@ TEST_F(EditorSliderTools, ApplyRendersTheAdjustmentAgainOnTheFullResolutionPictu
     const UIImagePtr sharpened = shown();
     apply();
     EXPECT_EQ(editor->hdBitmap->CGImage()->width(), 4032u);
-    EXPECT_EQ(editor->hdBitmap->CGImage()->height(), 3024u);
-    EXPECT_TRUE(samePixels(editor->hdBitmap, QPPhotoEditorImageUtils::scaleImage(sharpened, CGRectMake(0, 0, 4032, 3024))));
+    EXPECT_EQ(editor->hdBitmap->CGImage()->height(), 1008u);
+    EXPECT_TRUE(samePixels(editor->hdBitmap, QPPhotoEditorImageUtils::scaleImage(sharpened, CGRectMake(0, 0, 4032, 1008))));
 }
 
 TEST_F(EditorSliderTools, AfterAStickerApplyTheRadiusIsRescaledByTheRatioOfPixelWidths)
 {
-    startScreen(CGSizeMake(390, 844), 3, twelveMegapixelPhoto());
+    startScreen(CGSizeMake(390, 844), 3, wideStrip());
     // A sticker apply bakes the screen's rendering, at the screen's scale, into both pictures.
     openTool(TOOL_STICKER);
     std::shared_ptr<UIButton> firstSticker;
