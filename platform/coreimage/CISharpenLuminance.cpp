@@ -69,9 +69,14 @@ protected:
             if (y >= y0 && y < y1)
                 std::memcpy(t.row(y), in + (x0 - xs0) * 4, width * 4 * sizeof(float));
             CIPixelOps::lumaRow(in, size_t(source.width), lumaRaw.data());
+            // Columns x0 - T ... x1 + T - 1: the source row, its first and last value repeated
+            // on either side.
+            const float* raw = lumaRaw.data();
             float* l = luma.data();
-            for (int64_t x = x0 - T; x < x1 + T; ++x)
-                *l++ = lumaRaw.data()[std::clamp(x, xs0, xs1 - 1) - xs0];
+            const size_t before = size_t(xs0 - (x0 - T)), after = size_t((x1 + T) - xs1);
+            std::fill_n(l, before, raw[0]);
+            std::memcpy(l + before, raw, size_t(source.width) * sizeof(float));
+            std::fill_n(l + before + size_t(source.width), after, raw[source.width - 1]);
             CIPixelOps::convolveRow(luma.data(), width, m_weights.data(), m_weights.size(),
                                     across.data() + size_t(y - ys0) * width);
         }
