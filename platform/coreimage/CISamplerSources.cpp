@@ -38,6 +38,15 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
         const int64_t ix = int64_t(fu), iy = int64_t(fv);
         float p00[4], p10[4], p01[4], p11[4];
         fetch(ix, iy, p00);
+        if (fx == 0.0f && fy == 0.0f) {
+            // On a pixel's centre the other corners weigh exactly 0 and the sums below give that
+            // pixel's own bits, so they are not read (the common case of an unscaled sampler).
+            r[i] = p00[0];
+            g[i] = p00[1];
+            b[i] = p00[2];
+            a[i] = p00[3];
+            continue;
+        }
         fetch(ix + 1, iy, p10);
         fetch(ix, iy + 1, p01);
         fetch(ix + 1, iy + 1, p11);
@@ -58,13 +67,20 @@ void CIBitmapSamplerSource::sample(const float* xs, const float* ys, size_t coun
                                    float* a) const
 {
     const int64_t w = int64_t(m_bitmap.width()), h = int64_t(m_bitmap.height());
-    const bool linear = m_linear;
+    // The decoding tables once per call, not once per corner.
+    const float* device = CIColorTransfer::deviceTable();
+    const float* linear = m_linear ? CIColorTransfer::linearTable() : nullptr;
     auto fetch = [&](int64_t x, int64_t y, float* p) {
         if (x < 0 || y < 0 || x >= w || y >= h) {
             p[0] = p[1] = p[2] = p[3] = 0.0f;
             return;
         }
-        CIColorTransfer::decodePixel(*CIBitmapWords(m_bitmap, x, y), linear, p);
+        const uint32_t word = *CIBitmapWords(m_bitmap, x, y);
+        p[3] = device[word >> 24];
+        const float* colour = linear ? linear + (word >> 24) * 256 : device;
+        p[0] = colour[(word >> 16) & 0xFF];
+        p[1] = colour[(word >> 8) & 0xFF];
+        p[2] = colour[word & 0xFF];
     };
     bilinear(fetch, xs, ys, count, r, g, b, a);
 }
