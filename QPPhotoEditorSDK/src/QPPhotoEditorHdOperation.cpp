@@ -1,16 +1,19 @@
 #include "QPPhotoEditorHdOperation.h"
 
 #include "QPPhotoEditorFilterUtils.h"
+#include "QPPhotoEditorFrameUtils.h"
 #include "QPPhotoEditorSDK/QPPhotoEditorConstants.h"
 #include "QPPhotoEditorSliderUtils.h"
 
 #include "uikit/CIImage+UIKitAdditions.h"
 
 UIImagePtr QPPhotoEditorHdOperation::applyHdOperationOnImage(const UIImagePtr& image, int32_t ToolType,
-                                                             int32_t filterIdValue, int32_t, float sliderValue)
+                                                             int32_t filterIdValue, int32_t frameIdValue, float sliderValue)
 {
     if (ToolType == TOOL_FILTER)
         return QPPhotoEditorFilterUtils::outputImageWithFilterName(filterIdValue, image);
+    if (ToolType == TOOL_FRAME)
+        return QPPhotoEditorFrameUtils::outputImageWithFrameId(frameIdValue, image);
 
     // The adjustments: the slider's renderer on a Core Image picture of the full-resolution image.
     int32_t sliderType = -1;

@@ -11,8 +11,9 @@ class QPPhotoEditorHdOperation {
 public:
     QPPhotoEditorHdOperation() = delete;
 
-    // What the tool's renderer makes of `image`: the lookup `filterIdValue` for TOOL_FILTER;
-    // null for a tool it does not render.
+    // What the tool's renderer makes of `image`: the lookup `filterIdValue` for TOOL_FILTER,
+    // the frame `frameIdValue` for TOOL_FRAME, the adjustment at `sliderValue` for the eight
+    // adjustment tools; null for a tool it does not render.
     static UIImagePtr applyHdOperationOnImage(const UIImagePtr& image, int32_t ToolType, int32_t filterIdValue,
                                               int32_t frameIdValue, float sliderValue);
 };

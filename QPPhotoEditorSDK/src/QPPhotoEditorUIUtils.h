@@ -97,6 +97,12 @@ public:
     static std::vector<std::shared_ptr<UIButton>> createFilterButtons(
         const std::shared_ptr<QPPhotoEditorViewController>& editor, const UIImagePtr& withImage);
 
+    // The frame bar: the 19 frame icons as 60-point buttons tagged 1 to 19, from x 25 every 85
+    // points, centred on the bar. Sizes the editor's bar to 1635 on every screen and scrolls it
+    // home; adds nothing to it. (QPPhotoEditorUIUtils+Frames.cpp)
+    static std::vector<std::shared_ptr<UIButton>> createFrameButtons(
+        const std::shared_ptr<QPPhotoEditorViewController>& editor);
+
     // The orientation tool's four 60-point buttons, tagged 0 to 3 left to right with the icons of
     // updateOrientationIcons, spread over the screen's width with equal gaps (the division's
     // remainder left at the right end) and centred on the bar's height. Sizes the bar to the

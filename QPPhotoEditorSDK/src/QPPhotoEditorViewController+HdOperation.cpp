@@ -35,6 +35,12 @@ void QPPhotoEditorViewController::applyHdOperation()
             hdOperation();
         return;
     }
+    if (toolType == TOOL_FRAME) {
+        // No frame tapped since the tool opened: nothing to lay over it.
+        if (frameIdValue >= 0)
+            hdOperation();
+        return;
+    }
     if (toolType == TOOL_ORIENTATION) {
         // The taps have already turned and mirrored the full-resolution copy.
         if (orientationHdBitmap)

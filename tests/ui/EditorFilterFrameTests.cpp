@@ -1,10 +1,11 @@
-// The editor's filter tool used as a user and a host use it on the headless screen: the bar of
-// thumbnails, a tap showing the tool's base picture through that lookup, cancel and apply, and
-// the full-resolution picture the host receives.
+// The editor's filter and frame tools used as a user and a host use them on the headless screen: the bar of
+// thumbnails or frame icons, a tap showing the tool's base picture through that lookup or under
+// that frame, cancel and apply, and the full-resolution picture the host receives.
 
 #include "QPPhotoEditorSDK/QPPhotoEditorSDK.h"
 
 #include "QPPhotoEditorFilterUtils.h"
+#include "QPPhotoEditorFrameUtils.h"
 
 #include "backends/headless/HeadlessInput.h"
 #include "backends/headless/HeadlessScreen.h"
@@ -206,6 +207,46 @@ TEST_F(EditorLooks, OnlyTheLastThumbnailCountsAndApplyWithoutATapChangesNothing)
     tapTool(TOOL_FILTER);
     EXPECT_EQ(editor->preview, filtered);
     EXPECT_EQ(editor->filterIdValue, -1);
+}
+
+TEST_F(EditorLooks, AUserTriesFramesAndTheHostGetsTheLastOneAtFullResolution)
+{
+    const UIImagePtr original = photo(1600, 1200);
+    present(original);
+    const UIImagePtr hd = editor->hdBitmap;
+
+    // Apply without a tap changes nothing.
+    tapTool(TOOL_FRAME);
+    EXPECT_EQ(editor->toolType, TOOL_FRAME);
+    EXPECT_EQ(editor->frameIdValue, -1);
+    EXPECT_EQ(editor->qpBottomScrollView.lock()->contentSize().width, 1635);
+    apply();
+    EXPECT_EQ(editor->hdBitmap, hd);
+
+    // 3, then 7, then 3: only the last shows, over the untouched base picture.
+    tapTool(TOOL_FRAME);
+    const UIImagePtr base = editor->preview;
+    for (NSInteger tag = 1; tag <= 19; ++tag)
+        EXPECT_TRUE(std::dynamic_pointer_cast<UIButton>(barView(tag))) << tag;
+    for (NSInteger tag : {3, 7, 3})
+        tap(barView(tag));
+    EXPECT_EQ(editor->frameIdValue, 3);
+    EXPECT_TRUE(samePixels(shown(), QPPhotoEditorFrameUtils::outputImageWithFrameId(3, base)));
+    EXPECT_FALSE(samePixels(shown(), base));
+
+    // Cancel drops it; a second try with apply keeps it and lays it over the full-resolution
+    // picture too.
+    cancel();
+    EXPECT_EQ(shown(), base);
+    EXPECT_EQ(editor->hdBitmap, hd);
+    tapTool(TOOL_FRAME);
+    tap(barView(12));
+    apply();
+    apply();
+    ASSERT_EQ(host->finished, 1);
+    ASSERT_TRUE(host->image);
+    EXPECT_EQ(host->image->size(), CGSizeMake(1600, 1200));
+    EXPECT_TRUE(samePixels(host->image, QPPhotoEditorFrameUtils::outputImageWithFrameId(12, hd)));
 }
 
 } // namespace

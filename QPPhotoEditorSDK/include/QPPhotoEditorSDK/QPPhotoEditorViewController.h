@@ -168,6 +168,10 @@ public:
     // tool's start picture is shown with that adjustment.
     void sliderAction(const std::shared_ptr<UISlider>& sender);
 
+    // Frames: the tapped icon's tag (1 to 19) becomes frameIdValue and that frame is laid over
+    // the tool's base picture.
+    void frameImage(const std::shared_ptr<UIButton>& sender);
+
     // Orientation: the tapped button's tag (0 turn left, 1 turn right, 2 mirror left to right,
     // 3 mirror top to bottom) turns or mirrors the shown picture and orientationHdBitmap alike.
     void rotateFlipImage(const std::shared_ptr<UIButton>& sender);
