@@ -115,6 +115,9 @@ int main(int argc, char** argv)
            }));
 #ifdef ZYM_HAVE_VIPS
     if (VIPS_INIT(argv[0]) == 0) {
+        // Every run computes: libvips would otherwise hand back a cached result for inputs that
+        // happen to land at the same addresses.
+        vips_cache_set_max(0);
         // libvips takes straight (unpremultiplied) RGBA bytes; the conversion is left out of the
         // timing, as are the loads.
         auto straight = [](const UIImagePtr& image) {
@@ -129,24 +132,31 @@ int main(int argc, char** argv)
             return bytes;
         };
         const std::vector<uint8_t> base = straight(picture), over = straight(frame);
+        bool peerFailed = false;
         report("libvips composite2 \"over\", into memory", timeIt(reps, [&] {
                    VipsImage* a = vips_image_new_from_memory(base.data(), base.size(), int(kWidth), int(kHeight), 4,
                                                             VIPS_FORMAT_UCHAR);
                    VipsImage* b = vips_image_new_from_memory(over.data(), over.size(), int(kWidth), int(kHeight), 4,
                                                             VIPS_FORMAT_UCHAR);
                    VipsImage *out = nullptr, *bytes = nullptr;
-                   if (vips_composite2(a, b, &out, VIPS_BLEND_MODE_OVER, nullptr) == 0 &&
-                       vips_cast(out, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0) {
-                       size_t size = 0;
-                       g_free(vips_image_write_to_memory(bytes, &size));
-                   }
+                   void* result = nullptr;
+                   size_t size = 0;
+                   if (a && b && vips_composite2(a, b, &out, VIPS_BLEND_MODE_OVER, nullptr) == 0 &&
+                       vips_cast(out, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0)
+                       result = vips_image_write_to_memory(bytes, &size);
+                   peerFailed = peerFailed || !result || size != kWidth * kHeight * 4;
+                   g_free(result);
                    if (bytes)
                        g_object_unref(bytes);
                    if (out)
                        g_object_unref(out);
-                   g_object_unref(a);
-                   g_object_unref(b);
+                   if (a)
+                       g_object_unref(a);
+                   if (b)
+                       g_object_unref(b);
                }));
+        if (peerFailed)
+            std::printf("  libvips failed: %s\n", vips_error_buffer());
         vips_shutdown();
     }
 #else
