@@ -11,6 +11,15 @@ namespace {
 // Beyond this a coordinate lies outside every image (and stays far from integer overflow).
 constexpr float kFarthest = float(int64_t(1) << 40);
 
+// std::floor of a float within kFarthest, as an integer: the library call is the costliest step of
+// sampling without SSE4.1's rounding. Exact: below 2^24 the integer fits a float, and from there up
+// every float is already whole.
+inline int64_t floorToInteger(float v)
+{
+    const int64_t t = int64_t(v); // towards zero
+    return float(t) > v ? t - 1 : t;
+}
+
 // Bilinear interpolation of fetch(ix, iy, pixel) at each point, with the same arithmetic for every
 // point: corner weights (1 - fx)(1 - fy), fx(1 - fy), (1 - fx)fy, fx fy, summed in that order. A
 // point equal to the one before it copies that one's result (a warp often maps many pixels to one
@@ -33,9 +42,9 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
             r[i] = g[i] = b[i] = a[i] = 0.0f;
             continue;
         }
-        const float fu = std::floor(u), fv = std::floor(v);
+        const int64_t ix = floorToInteger(u), iy = floorToInteger(v);
+        const float fu = float(ix), fv = float(iy);
         const float fx = u - fu, fy = v - fv;
-        const int64_t ix = int64_t(fu), iy = int64_t(fv);
         float p00[4], p10[4], p01[4], p11[4];
         fetch(ix, iy, p00);
         if (fx == 0.0f && fy == 0.0f) {
@@ -70,19 +79,57 @@ void CIBitmapSamplerSource::sample(const float* xs, const float* ys, size_t coun
     // The decoding tables once per call, not once per corner.
     const float* device = CIColorTransfer::deviceTable();
     const float* linear = m_linear ? CIColorTransfer::linearTable() : nullptr;
-    auto fetch = [&](int64_t x, int64_t y, float* p) {
-        if (x < 0 || y < 0 || x >= w || y >= h) {
-            p[0] = p[1] = p[2] = p[3] = 0.0f;
-            return;
-        }
-        const uint32_t word = *CIBitmapWords(m_bitmap, x, y);
+    auto decode = [&](uint32_t word, float* p) {
         p[3] = device[word >> 24];
         const float* colour = linear ? linear + (word >> 24) * 256 : device;
         p[0] = colour[(word >> 16) & 0xFF];
         p[1] = colour[(word >> 8) & 0xFF];
         p[2] = colour[word & 0xFF];
     };
-    bilinear(fetch, xs, ys, count, r, g, b, a);
+    auto fetch = [&](int64_t x, int64_t y, float* p) {
+        if (x < 0 || y < 0 || x >= w || y >= h) {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            return;
+        }
+        decode(*CIBitmapWords(m_bitmap, x, y), p);
+    };
+    // How many points from `i` on lie on consecutive pixel centres of one row inside the bitmap
+    // (an unscaled sampler reads whole rows so): each is that pixel alone, as bilinear gives it.
+    // The widths stay far below 2^24, so the floats involved are exact.
+    auto centredRun = [&](size_t i) -> size_t {
+        const float u = xs[i] - 0.5f, v = ys[i] - 0.5f;
+        if (!(u >= 0.0f && v >= 0.0f && u < float(w) && v < float(h)))
+            return 0;
+        const int64_t ix = int64_t(u), iy = int64_t(v);
+        if (float(ix) != u || float(iy) != v)
+            return 0;
+        size_t n = 1;
+        while (i + n < count && ix + int64_t(n) < w && ys[i + n] == ys[i] && xs[i + n] == xs[i + n - 1] + 1.0f)
+            ++n;
+        return n;
+    };
+    size_t i = 0;
+    while (i < count) {
+        if (const size_t run = centredRun(i); run >= 2) {
+            const uint32_t* words = CIBitmapWords(m_bitmap, int64_t(xs[i] - 0.5f), int64_t(ys[i] - 0.5f));
+            for (size_t k = 0; k < run; ++k) {
+                float p[4];
+                decode(words[k], p);
+                r[i + k] = p[0];
+                g[i + k] = p[1];
+                b[i + k] = p[2];
+                a[i + k] = p[3];
+            }
+            i += run;
+            continue;
+        }
+        // Up to where the next run starts, interpolated.
+        size_t j = i + 1;
+        while (j < count && centredRun(j) < 2)
+            ++j;
+        bilinear(fetch, xs + i, ys + i, j - i, r + i, g + i, b + i, a + i);
+        i = j;
+    }
 }
 
 std::array<float, 4> CIBitmapSamplerSource::extent() const

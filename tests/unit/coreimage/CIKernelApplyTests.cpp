@@ -4,12 +4,16 @@
 #include "coreimage/CIContext.h"
 #include "coreimage/CIKernel.h"
 #include "coreimage/CIKernelProgram.h"
+#include "coreimage/CIColorTransfer.h"
+#include "coreimage/CISamplerSources.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "CoreImageTestSupport.h"
 
@@ -400,4 +404,40 @@ TEST(CIKernelApply, AWarpOfItsWholeHugeInputFailsClearly)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(makeContext(false)->createCGImage(scattered, scattered->extent()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("CIContext"), std::string::npos);
+}
+
+TEST(CIKernelApply, ABitmapSamplerGivesEachPointsOwnBitsHoweverThePointsAreBatched)
+{
+    // Runs of whole-pixel centres along a row are read straight from the bitmap; every other
+    // point is interpolated. Either way each point must come out as it does asked alone.
+    const CGImageRef bitmap = makeBitmap(7, 5, randomPixels(35, 11));
+    std::vector<float> xs, ys;
+    auto point = [&](float x, float y) { xs.push_back(x), ys.push_back(y); };
+    for (float x = 0.5f; x < 7; ++x)
+        point(x, 2.5f); // a whole row
+    point(6.5f, 2.5f);  // the same point again
+    point(2.25f, 1.5f); // between centres
+    point(1.5f, 0.5f), point(2.5f, 0.5f), point(3.5f, 1.5f); // a run that changes row
+    point(5.5f, 4.5f), point(6.5f, 4.5f), point(7.5f, 4.5f); // a run leaving the bitmap
+    point(-0.5f, 3.5f), point(0.5f, 3.5f); // from outside into it
+    point(3.5f, 3.0f), point(4.5f, 3.0f); // a row between centres
+    point(1e30f, 2.5f);
+    for (bool linear : {false, true}) {
+        SCOPED_TRACE(linear);
+        CIBitmapSamplerSource source(*bitmap, linear);
+        const size_t n = xs.size();
+        std::vector<float> batch(4 * n), alone(4 * n);
+        source.sample(xs.data(), ys.data(), n, &batch[0], &batch[n], &batch[2 * n], &batch[3 * n]);
+        for (size_t i = 0; i < n; ++i)
+            source.sample(&xs[i], &ys[i], 1, &alone[i], &alone[n + i], &alone[2 * n + i], &alone[3 * n + i]);
+        for (size_t i = 0; i < 4 * n; ++i)
+            EXPECT_EQ(std::memcmp(&batch[i], &alone[i], sizeof(float)), 0) << "point " << i % n << " component " << i / n;
+        // A centre is its pixel alone: the row's pixels, decoded.
+        for (size_t x = 0; x < 7; ++x) {
+            float expected[4];
+            CIColorTransfer::decodePixel(wordsOf(bitmap)[2 * 7 + x], linear, expected);
+            EXPECT_EQ(batch[x], expected[0]);
+            EXPECT_EQ(batch[3 * n + x], expected[3]);
+        }
+    }
 }
