@@ -138,6 +138,10 @@ int main(int argc, char** argv)
                                                             VIPS_FORMAT_UCHAR);
                    VipsImage* b = vips_image_new_from_memory(over.data(), over.size(), int(kWidth), int(kHeight), 4,
                                                             VIPS_FORMAT_UCHAR);
+                   // Four plain bands would be "multiband", which libvips cannot composite.
+                   for (VipsImage* image : {a, b})
+                       if (image)
+                           image->Type = VIPS_INTERPRETATION_sRGB;
                    VipsImage *out = nullptr, *bytes = nullptr;
                    void* result = nullptr;
                    size_t size = 0;
