@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The decoders write bytes B,G,R,A, which is Cairo's native-endian ARGB32 only on little-endian
 // machines.
@@ -128,20 +131,23 @@ void unpremultiplyRowToRGBA(const uint8_t* in, uint8_t* out, size_t pixels)
 
 bool rowIsOpaque(const uint8_t* bgra, size_t pixels)
 {
-    // The encoders ask this of every row. ANDing whole pixels without a branch per pixel lets the
-    // compiler test 32 bytes a step; a block at a time still stops early on a translucent row.
+    // The encoders ask this of every row: AND the pixels together 16 bytes a step, without a branch
+    // per pixel, a block at a time so that a translucent row still stops early.
     constexpr size_t kBlock = 256;
     for (size_t start = 0; start < pixels; start += kBlock) {
         const size_t end = std::min(pixels, start + kBlock);
-        uint32_t all = 0xFFFFFFFFu;
-        for (size_t i = start; i < end; ++i) {
-            uint32_t pixel;
-            std::memcpy(&pixel, bgra + i * 4, 4);
-            all &= pixel;
-        }
-        // Byte 3 of each pixel is its alpha.
-        const unsigned alpha = std::endian::native == std::endian::little ? all >> 24 : all & 0xFF;
-        if (alpha != 0xFF)
+        size_t i = start;
+        bool opaque = true;
+#if defined(__SSE2__)
+        __m128i all = _mm_set1_epi32(-1);
+        for (; i + 4 <= end; i += 4)
+            all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + i * 4)));
+        // Bytes 3, 7, 11 and 15 are the four alphas.
+        opaque = (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi32(-1))) & 0x8888) == 0x8888;
+#endif
+        for (; i < end; ++i)
+            opaque &= bgra[i * 4 + 3] == 255;
+        if (!opaque)
             return false;
     }
     return true;
