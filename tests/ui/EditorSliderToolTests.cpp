@@ -6,6 +6,7 @@
 #include "QPPhotoEditorSDK/QPPhotoEditorSDK.h"
 
 #include "QPPhotoEditorFilterUtils.h"
+#include "QPPhotoEditorFrameUtils.h"
 #include "QPPhotoEditorImageUtils.h"
 #include "QPPhotoEditorSliderUtils.h"
 
@@ -455,6 +456,13 @@ TEST_F(EditorSliderTools, AHostGetsEveryAppliedToolAtFullResolution)
     tapInBar(editor->qpBottomContentView.lock()->viewWithTag(7));
     apply();
     expected = QPPhotoEditorFilterUtils::outputImageWithFilterName(7, expected);
+
+    // A frame: number 5.
+    openTool(TOOL_FRAME);
+    tapInBar(editor->qpBottomContentView.lock()->viewWithTag(5));
+    ASSERT_EQ(editor->frameIdValue, 5);
+    apply();
+    expected = QPPhotoEditorFrameUtils::outputImageWithFrameId(5, expected);
 
     // Contrast, by a finger.
     openTool(TOOL_CONTRAST);
