@@ -1,17 +1,16 @@
 #include "UpdateCheckLog.h"
 
+#include "foundation/PrintableText.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::string line(std::string text)
+// The values come from the network: only printable text reaches the terminal.
+std::string line(const std::string& text)
 {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
-    return text + '\n';
+    return printableLine(text) + '\n';
 }
 
 } // namespace

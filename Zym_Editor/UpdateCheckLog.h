@@ -9,7 +9,8 @@
 //     Localization  <localization>
 //     Model  <model>
 //     Type  <update type>
-// with two spaces between the label and the value. Line breaks inside a text are printed as
-// spaces, so the line count always holds. The whole result goes out in one write, so two checks
+// with two spaces between the label and the value. Line breaks and tabs inside a text are printed
+// as spaces, so the line count always holds, and every other control character (and every byte
+// that is not UTF-8) as U+FFFD: what a server sends never steers the terminal. The whole result goes out in one write, so two checks
 // that finish together never mix their lines.
 void logUpdateCheck(const AppUpdateCheckResult& result);

@@ -1,5 +1,7 @@
 #include "foundation/NSLog.h"
 
+#include "foundation/PrintableText.h"
+
 #include <chrono>
 #include <cerrno>
 #include <cstdarg>
@@ -20,11 +22,13 @@ void NSLogString(const std::string& message)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    // Messages carry file names and other outside text: one printable line each.
+    std::string_view text = message;
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
     std::string line = std::string(stamp) + "." + std::to_string(1000 + ms).substr(1) + " "
         + program_invocation_short_name + "[" + std::to_string(getpid()) + ":" + std::to_string(syscall(SYS_gettid))
-        + "] " + message;
-    if (line.empty() || line.back() != '\n')
-        line += '\n';
+        + "] " + printableLine(text) + '\n';
     // One write so lines from several threads never interleave.
     fwrite(line.data(), 1, line.size(), stderr);
     fflush(stderr);
