@@ -3,8 +3,9 @@
 // system can.
 //
 // Sending writes the content into the app's hand-off folder, $XDG_DATA_HOME/<app name>/Outbox/
-// (made private to the user): a photo as a PNG of the picture as displayed, a video as a hard
-// link to its file where the file system allows one, else as a copy. Each file gets a fresh name
+// (made private to the user): a photo as a PNG of the picture as displayed, a video as a copy of
+// its file of its own (a copy-on-write clone where the file system offers one), so that whatever
+// takes it from there can change it without touching the user's original. Each file gets a fresh name
 // (time stamp, process, counter) and appears at once, whole, under it: it is written under a
 // temporary name and renamed. Files stay in the folder for whatever takes them from there.
 //

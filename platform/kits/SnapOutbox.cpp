@@ -13,7 +13,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -265,15 +267,14 @@ SnapOutbox::Placed SnapOutbox::placeFile(const std::string& folder, const std::s
     if (dir.get() < 0)
         return {{}, error};
     const std::string temporary = temporaryName(extension);
-    // A link to the very file opened above (not to whatever the path names by now).
-    const std::string opened = "/proc/self/fd/" + std::to_string(in.get());
-    if (::linkat(AT_FDCWD, opened.c_str(), dir.get(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return publish(dir.get(), folder, temporary, extension);
-
+    // A file of its own, never a second name for the user's file: whatever the hand-off command
+    // does to it (edits, truncates) leaves the original alone. A clone shares the blocks until
+    // either side writes, so it costs no copy where the file system offers one.
     FileDescriptor out(::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return {{}, systemFailure("a file cannot be made in " + folder, errno)};
-    if (!copyAll(in.get(), out.get()) || ::fsync(out.get()) != 0 || !out.close()) {
+    const bool cloned = ::ioctl(out.get(), FICLONE, in.get()) == 0;
+    if ((!cloned && !copyAll(in.get(), out.get())) || ::fsync(out.get()) != 0 || !out.close()) {
         const int e = errno;
         ::unlinkat(dir.get(), temporary.c_str(), 0);
         return {{}, systemFailure("the file " + source + " cannot be copied to " + folder, e)};

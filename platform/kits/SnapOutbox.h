@@ -26,8 +26,9 @@ public:
     // Writes `data` as a new file with `extension` (letters and digits only) into `folder`,
     // making the folder private to the user when missing.
     static Placed writeData(const std::string& folder, const NSDataPtr& data, const std::string& extension);
-    // Puts the regular file `source` into `folder` as a new file: a hard link where possible,
-    // else a copy.
+    // Puts a copy of the regular file `source` into `folder` as a new file: a copy-on-write clone
+    // where the file system offers one, else a plain copy; never a hard link, so nothing done to
+    // the new file reaches the source.
     static Placed placeFile(const std::string& folder, const std::string& source, const std::string& extension);
 
     // Starts `command` with `file` appended, without a shell, its input from /dev/null. Null when

@@ -164,7 +164,7 @@ TEST_F(SnapAPITest, APhotoArrivesAsAnUprightPNGUnderAFreshNameInAPrivateOutbox)
     EXPECT_EQ(turned, 1);
 }
 
-TEST_F(SnapAPITest, AVideoIsLinkedWhereItCanBeWithASafeExtension)
+TEST_F(SnapAPITest, AVideoIsACopyOfItsOwnWithASafeExtension)
 {
     struct Case {
         const char* source;
@@ -188,8 +188,33 @@ TEST_F(SnapAPITest, AVideoIsLinkedWhereItCanBeWithASafeExtension)
         struct stat a{}, b{};
         ASSERT_EQ(::stat(source.c_str(), &a), 0);
         ASSERT_EQ(::stat(placed.c_str(), &b), 0);
-        EXPECT_EQ(a.st_ino, b.st_ino) << "a copy, where a link was possible";
+        EXPECT_NE(a.st_ino, b.st_ino) << "the outbox holds a second name for the user's file";
+        EXPECT_EQ(a.st_nlink, 1u);
+        EXPECT_EQ(b.st_nlink, 1u);
     }
+}
+
+// What the hand-off command does to its file stays in the outbox: a command that empties and then
+// rewrites "its" video leaves the user's original whole.
+TEST_F(SnapAPITest, AHandOffCommandThatTruncatesItsFileLeavesTheOriginalWhole)
+{
+    const std::string original = scratch / "library/clip.mp4";
+    std::string bytes(93277, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31 + 7);
+    writeFile(original, bytes);
+    const std::string done = scratch / "done";
+    const std::string script = scratch / "truncate.sh";
+    writeFile(script, "#!/bin/sh\n: > \"$2\" && printf 'mine' >> \"$2\" && touch \"$1\"\n");
+    ::chmod(script.c_str(), 0755);
+    ScopedEnv set("ZYM_SHARE_COMMAND", script + " " + done);
+
+    ASSERT_EQ(send(videoContent(NSURL::fileURLWithPath(original))), nullptr);
+    ASSERT_TRUE(waitForFile(done)) << "the command did not run";
+    auto names = outboxNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(readFile(outbox() + "/" + names[0]), "mine");
+    EXPECT_TRUE(readFile(original) == bytes) << "the original was changed through the outbox";
 }
 
 TEST_F(SnapAPITest, AVideoOnAnotherFileSystemIsCopied)
