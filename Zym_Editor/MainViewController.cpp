@@ -11,7 +11,9 @@
 #include "avfoundation/AVURLAsset.h"
 #include "foundation/CoreServices.h"
 #include "foundation/Dispatch.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSPathUtilities.h"
+#include "foundation/PrintableText.h"
 #include "kits/ATTrackingManager.h"
 #include "kits/AdBannerView.h"
 #include "kits/SnapAPI.h"
@@ -41,13 +43,11 @@ constexpr double kVideoLimitSeconds = 60.0;
 constexpr int64_t kPartSeconds = 60;
 const CGSize kChooserSize = CGSizeMake(300, 200);
 
-// The error's text as one line on standard output, whatever line breaks it holds.
+// The error's text as one line on standard output, whatever it holds: it names files, and a file
+// name may carry line breaks or a terminal's escape codes.
 void printErrorLine(const NSErrorPtr& error)
 {
-    std::string line = error ? error->localizedDescription() : std::string("The folder could not be cleared.");
-    for (char& c : line)
-        if (c == '\n' || c == '\r')
-            c = ' ';
+    std::string line = printableLine(error ? error->localizedDescription() : std::string("The folder could not be cleared."));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -371,14 +371,15 @@ void clearDocumentsDirectory(const NSFileManagerPtr& fileManager)
     const auto folder = NSURL::fileURLWithPath(documents, true);
     if (!folder)
         return;
+    // One entry that cannot go (in use, read-only, a mount point) leaves the others to go all the
+    // same; each failure is one line.
     for (const auto& name : names) {
         auto item = folder->URLByAppendingPathComponent(name);
         if (!item)
             continue;
-        if (!fileManager->removeItemAtURL(item->absoluteURL(), &error)) {
+        error.reset();
+        if (!fileManager->removeItemAtURL(item->absoluteURL(), &error))
             printErrorLine(error);
-            return;
-        }
     }
 }
 
@@ -389,13 +390,19 @@ void clearTmpDirectory(const NSFileManagerPtr& fileManager)
     const auto folder = fileManager->temporaryDirectory();
     if (!folder)
         return;
+    // Nothing on standard output, but not silent either: each failure is a line in the log.
     NSErrorPtr error;
     const auto names = fileManager->contentsOfDirectoryAtPath(folder->path(), &error);
-    if (error)
+    if (error) {
+        NSLogString(error->localizedDescription());
         return;
+    }
     for (const auto& name : names) {
         auto item = folder->URLByAppendingPathComponent(name);
-        if (!item || !fileManager->removeItemAtPath(item->path(), &error))
-            return;
+        if (!item)
+            continue;
+        error.reset();
+        if (!fileManager->removeItemAtPath(item->path(), &error))
+            NSLogString(error ? error->localizedDescription() : "The temporary folder could not be cleared.");
     }
 }

@@ -119,9 +119,11 @@ private:
     std::shared_ptr<SnapAPI> m_snapAPI;
 };
 
-// Deletes every entry of the app's Documents folder, in the listing's order. The first failure
-// (listing or removal) ends the clean-up, leaves the rest, and prints one line to standard output:
-// the error's text. Nothing is printed otherwise.
+// Deletes every entry of the app's Documents folder, in the listing's order, never following a
+// link or crossing a mount point out of it. An entry that cannot be removed stays and the others
+// go all the same; each failure (of the listing, or of one entry) prints one line to standard
+// output: the error's text. Nothing is printed otherwise.
 void clearDocumentsDirectory(const NSFileManagerPtr& fileManager);
-// The same for the app's temporary folder, silently.
+// The same for the app's temporary folder, with nothing on standard output: each failure is a
+// line in the system log.
 void clearTmpDirectory(const NSFileManagerPtr& fileManager);

@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -49,10 +51,10 @@ std::string lastComponent(const std::string& path)
 // "The file “a.jpg” couldn’t be removed: Permission denied", handed to the caller or, when the
 // caller did not ask for it, to the log. Always false.
 bool fail(NSErrorPtr* error, int err, bool writing, const char* noun, const std::string& path, const char* action,
-    const std::string& where = std::string())
+    const std::string& where = std::string(), const std::string& reason = std::string())
 {
     std::string text = std::string("The ") + noun + " “" + lastComponent(path) + "” couldn’t be " + action + ": "
-        + std::strerror(err);
+        + (reason.empty() ? std::string(std::strerror(err)) : reason);
     if (!where.empty())
         text += " (" + where + ")";
     if (error)
@@ -121,10 +123,59 @@ bool listNames(int fd, std::vector<std::string>& names, int& err)
     return true;
 }
 
+// Which mount an open file lives on. The device number alone cannot tell a bind mount of a folder
+// of the same file system; the mount's own number can, where the kernel gives it.
+struct MountIdentity {
+    uint64_t mount = 0;
+    dev_t device = 0;
+    bool hasMount = false;
+    bool operator==(const MountIdentity& other) const
+    {
+        return hasMount && other.hasMount ? mount == other.mount : device == other.device;
+    }
+};
+
+bool mountOf(int fd, MountIdentity& identity, int& err)
+{
+    struct statx sx{};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0) {
+        identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        identity.hasMount = (sx.stx_mask & STATX_MNT_ID) != 0;
+        identity.mount = sx.stx_mnt_id;
+        return true;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        return false;
+    }
+    identity.device = st.st_dev;
+    return true;
+}
+
+// What stopped a removal: the first failure and how many there were in all.
+struct Failures {
+    int err = 0;
+    std::string reason; // when the error number alone would mislead
+    std::string at; // relative to the folder holding the item, for the message
+    size_t count = 0;
+    void add(int e, const std::string& where, const char* why = nullptr)
+    {
+        if (count++ == 0) {
+            err = e;
+            at = where;
+            reason = why ? why : "";
+        }
+    }
+};
+
 // Empties the folder `name` inside `parent` and then removes it. Works one level per open
 // descriptor, with an explicit stack rather than recursion, and opens every folder with
 // O_NOFOLLOW relative to its parent: a symbolic link met on the way is unlinked, never entered.
-bool removeTree(int parent, const std::string& name, std::string& failedAt, int& err)
+// A folder on another mount than `parent` (a file system or a bind mount attached inside) is
+// never entered: what it shows belongs to something else. An entry that cannot be removed does
+// not stop the rest: everything that can go goes, and the failures are reported together.
+void removeTree(int parent, const MountIdentity& home, const std::string& name, Failures& failures)
 {
     struct Level {
         FileDescriptor fd;
@@ -132,59 +183,59 @@ bool removeTree(int parent, const std::string& name, std::string& failedAt, int&
         std::string relative; // for the error message
         std::vector<std::string> names;
         size_t next = 0;
+        size_t failuresBefore = 0; // failures inside it leave it non-empty, which says nothing new
     };
     std::vector<Level> stack;
     auto open = [&](int at, const std::string& entry, const std::string& relative) {
         FileDescriptor fd(::openat(at, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        int err = 0;
         if (!fd) {
-            err = errno;
-            failedAt = relative;
-            return false;
+            failures.add(errno, relative);
+            return;
         }
-        Level level{std::move(fd), entry, relative, {}, 0};
+        MountIdentity mount;
+        if (!mountOf(fd.get(), mount, err)) {
+            failures.add(err, relative);
+            return;
+        }
+        if (!(mount == home)) {
+            failures.add(EBUSY, relative, "a file system is mounted there");
+            return;
+        }
+        Level level{std::move(fd), entry, relative, {}, 0, failures.count};
         if (!listNames(level.fd.get(), level.names, err)) {
-            failedAt = relative;
-            return false;
+            failures.add(err, relative);
+            return;
         }
         stack.push_back(std::move(level));
-        return true;
     };
-    if (!open(parent, name, name))
-        return false;
+    open(parent, name, name);
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.next == top.names.size()) {
             std::string done = std::move(top.entry);
             std::string relative = std::move(top.relative);
+            const bool innerFailures = failures.count > top.failuresBefore;
             stack.pop_back();
             int at = stack.empty() ? parent : stack.back().fd.get();
-            if (::unlinkat(at, done.c_str(), AT_REMOVEDIR) != 0 && !(errno == ENOENT && !stack.empty())) {
-                err = errno;
-                failedAt = relative;
-                return false;
-            }
+            if (::unlinkat(at, done.c_str(), AT_REMOVEDIR) != 0 && !(errno == ENOENT && !stack.empty())
+                && !(errno == ENOTEMPTY && innerFailures))
+                failures.add(errno, relative);
             continue;
         }
         std::string entry = top.names[top.next++];
         std::string relative = top.relative + "/" + entry;
         struct stat st{};
         if (::fstatat(top.fd.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue; // gone already
-            err = errno;
-            failedAt = relative;
-            return false;
+            if (errno != ENOENT) // gone already
+                failures.add(errno, relative);
+            continue;
         }
-        if (S_ISDIR(st.st_mode)) {
-            if (!open(top.fd.get(), entry, relative))
-                return false;
-        } else if (::unlinkat(top.fd.get(), entry.c_str(), 0) != 0 && errno != ENOENT) {
-            err = errno;
-            failedAt = relative;
-            return false;
-        }
+        if (S_ISDIR(st.st_mode))
+            open(top.fd.get(), entry, relative);
+        else if (::unlinkat(top.fd.get(), entry.c_str(), 0) != 0 && errno != ENOENT)
+            failures.add(errno, relative);
     }
-    return true;
 }
 
 // mkdir -p with a mode; an existing folder (or link to one) on the way is fine.
@@ -217,9 +268,70 @@ bool makeDirectories(const std::string& path, mode_t mode, int& err)
     return true;
 }
 
+// Documents is emptied at every launch, so it must be the app's own folder: a symbolic link in its
+// place (to the user's own files, say) is taken away and a private folder made instead. What the
+// link pointed to is not touched.
+bool replaceLinkByFolder(const std::string& path, int& err)
+{
+    static std::mutex replacing;
+    std::lock_guard lock(replacing);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+        err = errno;
+        return false;
+    }
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+    target[length > 0 ? length : 0] = '\0';
+    if (::unlink(path.c_str()) != 0 || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)) {
+        err = errno;
+        return false;
+    }
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        err = ENOTDIR;
+        return false;
+    }
+    NSLog("%s was a symbolic link to %s; it is a folder of its own now, and what the link pointed to is left "
+          "alone",
+          path.c_str(), target);
+    return true;
+}
+
 bool isPrivateFolder(const struct stat& st)
 {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Folders made for this process alone (a fresh temporary folder when the usual one is refused):
+// nothing else will ever clear them, so they go when the process ends.
+std::mutex gAtExitMutex;
+std::vector<std::string>* gAtExitFolders = nullptr; // never destroyed: read while the process exits
+
+void removeFoldersAtExit()
+{
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(gAtExitMutex);
+        folders = *gAtExitFolders;
+    }
+    NSFileManager manager;
+    for (const std::string& folder : folders) {
+        NSErrorPtr error;
+        if (!manager.removeItemAtPath(folder, &error) && error && error->code() != NSFileNoSuchFileError)
+            NSLogString(error->localizedDescription() + " [" + folder + "]");
+    }
+}
+
+void removeAtExit(const std::string& folder)
+{
+    std::lock_guard lock(gAtExitMutex);
+    if (!gAtExitFolders) {
+        gAtExitFolders = new std::vector<std::string>;
+        std::atexit(removeFoldersAtExit);
+    }
+    gAtExitFolders->push_back(folder);
 }
 
 } // namespace
@@ -295,11 +407,19 @@ bool NSFileManager::removeItemAtPath(const std::string& path, NSErrorPtr* error)
             return fail(error, errno, true, "file", path, "removed");
         return true;
     }
-    std::string failedAt;
+    // The mount the item is named on: its folder's.
+    MountIdentity home;
     int err = 0;
-    if (!removeTree(parent.get(), name, failedAt, err))
-        return fail(error, err, true, "file", path, "removed", failedAt == name ? std::string() : failedAt);
-    return true;
+    if (!mountOf(parent.get(), home, err))
+        return fail(error, err, true, "file", path, "removed");
+    Failures failures;
+    removeTree(parent.get(), home, name, failures);
+    if (failures.count == 0)
+        return true;
+    std::string where = failures.at == name ? std::string() : failures.at;
+    if (failures.count > 1)
+        where += (where.empty() ? "" : ", ") + std::string("and ") + std::to_string(failures.count - 1) + " more";
+    return fail(error, failures.err, true, "file", path, "removed", where, failures.reason);
 }
 
 bool NSFileManager::removeItemAtURL(const NSURLPtr& url, NSErrorPtr* error)
@@ -360,7 +480,7 @@ std::vector<NSURLPtr> NSFileManager::URLsForDirectory(NSSearchPathDirectory dire
     }
     std::string documents = dataHome + "/" + NSApplicationName() + "/Documents";
     int err = 0;
-    if (!makeDirectories(documents, 0700, err)) {
+    if (!makeDirectories(documents, 0700, err) || !replaceLinkByFolder(documents, err)) {
         NSLog("no Documents folder: cannot create %s: %s", documents.c_str(), std::strerror(err));
         return {};
     }
@@ -410,6 +530,7 @@ NSURLPtr NSFileManager::temporaryDirectory()
         }
         NSLog("temporary folder %s is not used (%s); using %s", path.c_str(), problem, pattern.c_str());
         path = pattern;
+        removeAtExit(path);
     }
     m_temporaryPath = path;
     return NSURL::fileURLWithPath(path, true);

@@ -31,8 +31,10 @@ public:
     virtual std::vector<NSURLPtr> contentsOfDirectoryAtURL(const NSURLPtr& url, NSErrorPtr* error);
 
     // Removes a file, a symbolic link (the link, never what it points to) or a folder with all it
-    // holds. Inside a folder no symbolic link is ever followed, so nothing outside it is touched.
-    // Stops at the first entry that cannot be removed and reports it.
+    // holds. Inside a folder no symbolic link is ever followed and no mount point is crossed (a
+    // file system or a bind mount attached inside is left as it is), so nothing outside it is
+    // touched. An entry that cannot be removed does not stop the rest: all that can go goes, and
+    // the error names the first failure and how many more there were.
     virtual bool removeItemAtPath(const std::string& path, NSErrorPtr* error);
     virtual bool removeItemAtURL(const NSURLPtr& url, NSErrorPtr* error);
 
@@ -46,12 +48,15 @@ public:
 
     // NSDocumentDirectory in NSUserDomainMask: the app's Documents folder,
     // $XDG_DATA_HOME/<app name>/Documents (XDG_DATA_HOME defaults to ~/.local/share), made with
-    // its parents (private to the user) when missing. Empty for other folders, or when it
-    // cannot be made (logged).
+    // its parents (private to the user) when missing. A symbolic link found in Documents' place is
+    // replaced by a folder of the app's own (logged; what it pointed to is not touched): the app
+    // empties Documents at every launch. Empty for other folders, or when it cannot be made
+    // (logged).
     virtual std::vector<NSURLPtr> URLsForDirectory(NSSearchPathDirectory directory, NSSearchPathDomainMask domainMask);
     // The app's private temporary folder ${TMPDIR:-/tmp}/<app name>-<uid>, made when missing.
     // One found there that is a symbolic link, not ours, or open to other users is not used: a
-    // fresh private folder beside it is made instead. Null when no folder can be made (logged).
+    // fresh private folder beside it is made instead, and removed with what it holds when the
+    // process exits. Null when no folder can be made (logged).
     virtual NSURLPtr temporaryDirectory();
 
 private:

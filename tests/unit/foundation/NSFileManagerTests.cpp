@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -287,6 +288,46 @@ TEST(NSFileManager, UnsafeTemporaryFolderIsNotUsed)
         EXPECT_TRUE(namesIn(temp / "decoy").empty());
         EXPECT_NE(log.find(planted), std::string::npos) << log;
     }
+}
+
+// The fresh folder made in place of a refused one is this process's alone: it goes, with what it
+// holds, when the process exits, so no start leaves one behind.
+TEST(NSFileManager, AFreshTemporaryFolderGoesWhenTheProcessExits)
+{
+    TempFolder temp;
+    ScopedEnv tmpdir("TMPDIR", temp.path());
+    const std::string planted = temp / NSApplicationName() + "-" + std::to_string(::geteuid());
+    fs::create_directory(temp / "decoy");
+    fs::create_directory_symlink(temp / "decoy", planted);
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        ::close(STDERR_FILENO);
+        NSURLPtr url = std::make_shared<NSFileManager>()->temporaryDirectory();
+        const std::string path = url ? url->path() : std::string();
+        writeFile(path + "/export/picked-1.mp4", "video");
+        if (::write(report[1], path.data(), path.size()) != ssize_t(path.size()))
+            std::_Exit(2);
+        ::close(report[1]);
+        std::exit(0); // as a program ends: exit handlers run
+    }
+    ::close(report[1]);
+    std::string fresh;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        fresh.append(buffer, size_t(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(fresh.rfind(planted + "-", 0), 0u) << fresh;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fresh))) << "the fresh folder outlived its process";
+    EXPECT_TRUE(fs::is_symlink(planted)) << "what was refused is left as it was";
+    EXPECT_TRUE(namesIn(temp / "decoy").empty());
 }
 
 TEST(NSFileManager, DefaultManagerCanBeReplaced)
