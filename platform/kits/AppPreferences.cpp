@@ -2,6 +2,7 @@
 
 #include "foundation/NSData.h"
 #include "foundation/NSFileManager.h"
+#include "foundation/JSONReading.h"
 #include "foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
@@ -51,8 +52,9 @@ std::optional<nlohmann::json> load(const std::string& path)
             static_cast<long long>(kSizeLimit));
         return std::nullopt;
     }
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    nlohmann::json json;
+    std::string error;
+    if (!readJSONDocument(text, json, error) || !json.is_object()) {
         NSLog("the preferences %s are not a JSON object; they are left as they are", path.c_str());
         return std::nullopt;
     }

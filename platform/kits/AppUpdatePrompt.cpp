@@ -1,6 +1,9 @@
 #include "kits/AppUpdatePrompt.h"
 
+#include "kits/AppUpdateManifest.h"
+
 #include "foundation/Dispatch.h"
+#include "foundation/JSONReading.h"
 #include "foundation/NSPathUtilities.h"
 
 #include <curl/curl.h>
@@ -172,9 +175,12 @@ std::optional<std::chrono::sys_days> parseDate(const std::string& text)
 // The manifest's release; nullopt with `problem` set when it is not a manifest.
 std::optional<AppUpdateModel> parseManifest(const std::string& body, std::string& problem)
 {
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        problem = json.is_discarded() ? "it is not JSON" : "it is not a JSON object";
+    nlohmann::json json;
+    std::string error;
+    const bool read = readJSONDocument(body, json, error);
+    if (!read || !json.is_object()) {
+        // A server's answer nested past any manifest's shape is refused before it is walked.
+        problem = !read ? (error.rfind("values nest", 0) == 0 ? "its " + error : "it is not JSON") : "it is not a JSON object";
         return std::nullopt;
     }
     AppUpdateModel model;
@@ -251,6 +257,12 @@ std::mutex gSharedMutex;
 std::shared_ptr<AppUpdatePrompt> gShared;
 
 } // namespace
+
+std::optional<AppUpdateModel> parseAppUpdateManifest(const std::string& body, std::string& problem)
+{
+    return parseManifest(body, problem);
+}
+
 
 AppUpdateRules::AppUpdateRules(AppUpdatePreset preset, int daysAfterRelease)
     : m_preset(preset), m_daysAfterRelease(std::clamp(daysAfterRelease, 0, kMaxDelayDays))

@@ -1,5 +1,6 @@
 #include "uikit/ApplicationPropertyList.h"
 
+#include "foundation/JSONReading.h"
 #include "foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
@@ -34,11 +35,9 @@ std::optional<ApplicationPropertyList> ApplicationPropertyList::load(const NSBun
         return report(path + " cannot be read");
 
     json document;
-    try {
-        document = json::parse(bytes.str());
-    } catch (const json::exception& e) {
-        return report(path + " is not valid JSON (" + e.what() + ")");
-    }
+    std::string error;
+    if (!readJSONDocument(bytes.str(), document, error))
+        return report(path + ": " + error);
     if (!document.is_object())
         return report(path + " holds no JSON object");
     auto manifest = document.find("UIApplicationSceneManifest");

@@ -1,5 +1,6 @@
 #include "uikit/StoryboardLoader.h"
 
+#include "foundation/JSONReading.h"
 #include "foundation/NSLog.h"
 #include "uikit/StoryboardProperties.h"
 #include "uikit/UIButton.h"
@@ -369,11 +370,8 @@ std::unique_ptr<StoryboardLoader> StoryboardLoader::load(const std::string& path
     if (!readFile(path, contents, error))
         return report(error);
     json document;
-    try {
-        document = json::parse(contents);
-    } catch (const json::exception& e) {
-        return report(path + " is not valid JSON (" + e.what() + ")");
-    }
+    if (!readJSONDocument(contents, document, error))
+        return report(path + ": " + error);
     if (!document.is_object())
         return report("the file holds no JSON object");
     if (!onlyKeys(document, {"initialViewController", "scenes"}, "the storyboard", error))

@@ -310,7 +310,10 @@ TEST(ApplicationPropertyListTest, ScenesAreDeclaredByRoleAndMistakesAreNamed)
         {R"({"UIApplicationSceneManifest": {"UISceneConfigurations": {"R": [{"UISceneConfigurationName": 5}]}}})",
          "\"UISceneConfigurationName\" of a configuration of role \"R\" is not a text"},
     };
-    for (const auto& c : cases) {
+    const std::string deep = R"({"UIApplicationSceneManifest": )" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({deep.c_str(), "values nest deeper than 256 levels"});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.named);
         TempFolder caseFolder;
         if (c.contents)

@@ -335,7 +335,7 @@ TEST_F(StoryboardTest, ASceneWithAMistakeGivesNoControllerAndALineThatNamesIt)
 TEST_F(StoryboardTest, ViewsNestedTooDeeplyAreRefusedRatherThanBuilt)
 {
     std::string view = R"({"class": "UIView"})";
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         view = R"({"class": "UIView", "subviews": [)" + view + "]}";
     auto storyboard = oneScene(view);
     ASSERT_TRUE(storyboard);
@@ -343,6 +343,19 @@ TEST_F(StoryboardTest, ViewsNestedTooDeeplyAreRefusedRatherThanBuilt)
     const std::string log = capturedLog([&] { controller = storyboard->instantiateInitialViewController(); });
     EXPECT_FALSE(controller);
     EXPECT_NE(log.find("nested deeper than"), std::string::npos) << log;
+}
+
+// A value nested 200,000 levels deep would overflow the stack of whatever walks it later (the
+// property copy while a scene compiles did): it is refused while the file is read.
+TEST_F(StoryboardTest, AValueNestedFarTooDeeplyIsRefusedWhileReading)
+{
+    const size_t depth = 200000;
+    folder.write("Deep.storyboard.json", R"({"scenes": [{"identifier": "s", "class": "UIViewController", "view": {"class": "UIView", "tag": )"
+                                             + std::string(depth, '[') + std::string(depth, ']') + "}}]}");
+    UIStoryboardPtr storyboard;
+    const std::string log = capturedLog([&] { storyboard = UIStoryboard::storyboardWithName("Deep", bundle()); });
+    EXPECT_FALSE(storyboard);
+    EXPECT_NE(log.find("values nest deeper than 256 levels"), std::string::npos) << log;
 }
 
 // Mistakes in the file itself: no storyboard at all.
