@@ -1,6 +1,7 @@
 // HEIC (and the other pictures of the HEIF container that libheif reads) through libheif. libheif
 // applies the file's own rotation and mirroring, so the result is always upright.
 #include "imageio/ImageCodecs.h"
+#include "imageio/ImageDecodeBudget.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <libheif/heif.h>
 
@@ -167,9 +169,44 @@ std::string checkDerivedImageSizes(const uint8_t* bytes, size_t length)
     return {};
 }
 
+// The file's own thumbnail that is smallest while its shorter side is at least `minimumSide`;
+// null when it has none that large.
+Handle thumbnailOf(const heif_image_handle* primary, size_t minimumSide)
+{
+    Handle best(nullptr, heif_image_handle_release);
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count <= 0 || count > 64)
+        return best;
+    std::vector<heif_item_id> ids(static_cast<size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    for (int i = 0; i < listed; ++i) {
+        heif_image_handle* raw = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &raw).code != heif_error_Ok || !raw)
+            continue;
+        Handle candidate(raw, heif_image_handle_release);
+        const int w = heif_image_handle_get_width(raw), h = heif_image_handle_get_height(raw);
+        if (w <= 0 || h <= 0 || size_t(std::min(w, h)) < minimumSide)
+            continue;
+        if (!best || int64_t(w) * h < int64_t(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
+            best = std::move(candidate);
+    }
+    return best;
+}
+
+// What decoding `handle` holds at most besides our bitmap: the decoder's own planes and libheif's
+// copy of them (grids are put together in it), and the interleaved picture it converts them to.
+size_t decoderTables(const heif_image_handle* handle, size_t width, size_t height)
+{
+    const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle),
+                              heif_image_handle_get_chroma_bits_per_pixel(handle));
+    const size_t sample = bits > 8 ? 2 : 1;
+    const size_t planes = sample * (3 + (heif_image_handle_has_alpha_channel(handle) ? 1 : 0));
+    return width * height * (2 * planes + 4) + (size_t(4) << 20);
+}
+
 } // namespace
 
-DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
+DecodedImage decodeHEIF(const uint8_t* bytes, size_t length, const DecodeOptions& options)
 {
     if (length > INT_MAX)
         return {nullptr, kCGImagePropertyOrientationUp, "the file is too large"};
@@ -211,15 +248,31 @@ DecodedImage decodeHEIF(const uint8_t* bytes, size_t length)
     heif_context_set_maximum_image_size_limit(context.get(),
                                               std::max({shownWidth, shownHeight, codedWidth, codedHeight}) + 1);
 
+    // The picture as coded may be larger than as shown (it is cropped afterwards).
+    size_t codedSide[2] = {size_t(std::max({shownWidth, codedWidth, 1})), size_t(std::max({shownHeight, codedHeight, 1}))};
+    // A thumbnail is made from the file's own one where it is large enough.
+    if (options.minimumSide > 0) {
+        if (Handle thumbnail = thumbnailOf(handle.get(), options.minimumSide)) {
+            handle = std::move(thumbnail);
+            codedSide[0] = size_t(std::max(heif_image_handle_get_width(handle.get()), 1));
+            codedSide[1] = size_t(std::max(heif_image_handle_get_height(handle.get()), 1));
+        }
+    }
+    DecodeReservation reservation(outputReservation(codedSide[0], codedSide[1])
+                                      + decoderTables(handle.get(), codedSide[0], codedSide[1]),
+                                  options.cancelled);
+    if (!reservation.ok())
+        return {nullptr, kCGImagePropertyOrientationUp, reservation.error()};
+
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(handle.get());
-    Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
-    if (!options)
+    Options decoding(heif_decoding_options_alloc(), heif_decoding_options_free);
+    if (!decoding)
         return {nullptr, kCGImagePropertyOrientationUp, "cannot set up the HEIF decoder"};
-    options->convert_hdr_to_8bit = 1;
+    decoding->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.get());
     Image image(rawImage, heif_image_release);
     if (error.code != heif_error_Ok || !image)
         return {nullptr, kCGImagePropertyOrientationUp, reason(error)};

@@ -58,16 +58,16 @@ ImageFormat sniffFormat(const uint8_t* b, size_t n)
     return ImageFormat::Unknown;
 }
 
-DecodedImage decodeImage(const uint8_t* bytes, size_t length)
+DecodedImage decodeImage(const uint8_t* bytes, size_t length, const DecodeOptions& options)
 {
     if (!bytes || length == 0)
         return {nullptr, kCGImagePropertyOrientationUp, "no data"};
     try {
         switch (sniffFormat(bytes, length)) {
-        case ImageFormat::JPEG: return decodeJPEG(bytes, length);
-        case ImageFormat::PNG: return decodePNG(bytes, length);
-        case ImageFormat::WebP: return decodeWebP(bytes, length);
-        case ImageFormat::HEIF: return decodeHEIF(bytes, length);
+        case ImageFormat::JPEG: return decodeJPEG(bytes, length, options);
+        case ImageFormat::PNG: return decodePNG(bytes, length, options);
+        case ImageFormat::WebP: return decodeWebP(bytes, length, options);
+        case ImageFormat::HEIF: return decodeHEIF(bytes, length, options);
         case ImageFormat::Unknown: break;
         }
         return {nullptr, kCGImagePropertyOrientationUp, "not a JPEG, PNG, HEIC or WebP image"};
@@ -91,6 +91,16 @@ std::string checkDimensions(uint64_t width, uint64_t height)
                       " pixels (ZYM_MAX_IMAGE_PIXELS)",
                       width, height, limit);
     return {};
+}
+
+size_t outputReservation(size_t width, size_t height)
+{
+    return width * height * 4 + (size_t(1) << 20);
+}
+
+bool isCancelled(const DecodeOptions& options)
+{
+    return options.cancelled && options.cancelled->load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<CGPixelBuffer> allocatePixels(size_t width, size_t height, std::string& error)

@@ -5,6 +5,7 @@
 #include "coregraphics/CGImage.h"
 #include "imageio/CGImageProperties.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,15 +24,29 @@ struct DecodedImage {
     std::string error; // why there is no image, for the one log line
 };
 
-// Any format; never throws.
-DecodedImage decodeImage(const uint8_t* bytes, size_t length);
-DecodedImage decodeJPEG(const uint8_t* bytes, size_t length);
-// Shrunk while decoding by the largest of 1/8, 1/4 and 1/2 that keeps both sides at least
-// `minimumSide` pixels (full size when none does, or for 0): a thumbnail at a fraction of the cost.
-DecodedImage decodeJPEGAtLeast(const uint8_t* bytes, size_t length, size_t minimumSide);
-DecodedImage decodePNG(const uint8_t* bytes, size_t length);
-DecodedImage decodeWebP(const uint8_t* bytes, size_t length);
-DecodedImage decodeHEIF(const uint8_t* bytes, size_t length);
+struct DecodeOptions {
+    // 0: the picture at full size. Else a picture for a thumbnail: shrunk while decoding, where
+    // the format allows it, as far as both sides stay at least this many pixels (a JPEG by an
+    // eighth, a quarter or a half; a WebP to any size; a HEIF file by its own thumbnail). It may
+    // come out larger; never smaller, unless the picture itself is.
+    size_t minimumSide = 0;
+    // When it turns true the decode stops, waiting or working, and yields no image ("cancelled").
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+// Any format; never throws. Every decoder reserves what it will hold from the process's decode
+// budget (ImageDecodeBudget.h) before it allocates, and waits for its turn when decodes in flight
+// hold the rest.
+DecodedImage decodeImage(const uint8_t* bytes, size_t length, const DecodeOptions& options = {});
+DecodedImage decodeJPEG(const uint8_t* bytes, size_t length, const DecodeOptions& options = {});
+DecodedImage decodePNG(const uint8_t* bytes, size_t length, const DecodeOptions& options = {});
+DecodedImage decodeWebP(const uint8_t* bytes, size_t length, const DecodeOptions& options = {});
+DecodedImage decodeHEIF(const uint8_t* bytes, size_t length, const DecodeOptions& options = {});
+
+// What a decode of `width` x `height` output pixels holds besides its decoder's own tables: the
+// bitmap and a megabyte of slack.
+size_t outputReservation(size_t width, size_t height);
+bool isCancelled(const DecodeOptions& options);
 
 // Empty when a picture of this size may be decoded, else the reason (declared size and limit).
 // Every decoder asks before it allocates pixel memory.

@@ -2,10 +2,15 @@
 // without a copy when the picture is opaque.
 #include "imageio/ExifOrientation.h"
 #include "imageio/ImageCodecs.h"
+#include "imageio/ImageDecodeBudget.h"
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <jpeglib.h>
@@ -17,6 +22,12 @@ namespace {
 
 // Real progressive files use about ten scans; thousands of tiny scans only burn time.
 constexpr int kMaxScans = 500;
+// Each scan walks every block of the components it covers, however little data it carries, so
+// a small file of many scans over a large picture costs minutes. A real progressive file walks
+// the picture's blocks about five times in all; the decode stops at sixteen, counted as each scan
+// arrives (and never below a million blocks, which any picture may spend).
+constexpr uint64_t kScanPassesAllowed = 16;
+constexpr uint64_t kScanBlocksAlwaysAllowed = uint64_t(1) << 20;
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -65,11 +76,15 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 void outputMessage(j_common_ptr) {}
 
-void limitScans(j_common_ptr cinfo)
-{
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-        failWithMessage(cinfo, "too many progressive scans");
-}
+struct DecodeState;
+
+// The progress hook, with the decode it belongs to.
+struct Progress {
+    jpeg_progress_mgr pub;
+    DecodeState* state;
+};
+
+void watchProgress(j_common_ptr cinfo);
 
 void installErrorManager(ErrorManager& err)
 {
@@ -83,13 +98,54 @@ void installErrorManager(ErrorManager& err)
 struct DecodeState {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
-    jpeg_progress_mgr progress{};
+    Progress progress{};
+    std::optional<DecodeReservation> reservation;
     std::shared_ptr<CGPixelBuffer> pixels;
     std::vector<uint8_t> cmykRow;
     CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
     std::string error;
-    size_t minimumSide = 0; // 0: full size
+    DecodeOptions options;
+    int countedScan = 0;
+    uint64_t scanBlocks = 0;      // blocks walked by the scans so far
+    uint64_t scanBlocksLimit = 0; // 0: not known yet
 };
+
+uint64_t roundUp(uint64_t value, uint64_t multiple) { return multiple ? (value + multiple - 1) / multiple * multiple : value; }
+
+// Called while the decoder reads: each new scan is charged for the blocks it will walk before it
+// runs, and a cancelled decode stops.
+void watchProgress(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    DecodeState& s = *reinterpret_cast<Progress*>(cinfo->progress)->state;
+    if (isCancelled(s.options))
+        failWithMessage(common, "cancelled");
+    if (cinfo->input_scan_number == s.countedScan)
+        return;
+    s.countedScan = cinfo->input_scan_number;
+    if (cinfo->input_scan_number > kMaxScans)
+        failWithMessage(common, "too many progressive scans");
+    for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* c = cinfo->cur_comp_info[i])
+            s.scanBlocks += uint64_t(c->width_in_blocks) * c->height_in_blocks;
+    if (s.scanBlocksLimit && s.scanBlocks > s.scanBlocksLimit)
+        failWithMessage(common, "its progressive scans walk the picture far more often than a real file does");
+}
+
+// What libjpeg holds besides the output: the whole image's coefficients when the file has more
+// than one scan (progressive, or one scan per component), and row buffers a few blocks tall.
+size_t decoderTables(const jpeg_decompress_struct& cinfo)
+{
+    uint64_t bytes = (uint64_t(1) << 20) + uint64_t(cinfo.image_width) * 64 * 8;
+    if (jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&cinfo))) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& c = cinfo.comp_info[i];
+            bytes += roundUp(c.width_in_blocks, c.h_samp_factor) * roundUp(c.height_in_blocks, c.v_samp_factor)
+                * sizeof(JBLOCK);
+        }
+    }
+    return bytes > SIZE_MAX ? SIZE_MAX : size_t(bytes);
+}
 
 CGImagePropertyOrientation orientationFromMarkers(jpeg_decompress_struct& cinfo)
 {
@@ -136,9 +192,10 @@ bool runDecode(DecodeState& s, const uint8_t* bytes, size_t length)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     // The decoder scales by an eighth, a quarter or a half almost for free.
-    for (unsigned denominator = 8; s.minimumSide && denominator > 1; denominator /= 2) {
-        if ((cinfo.image_width + denominator - 1) / denominator >= s.minimumSide
-            && (cinfo.image_height + denominator - 1) / denominator >= s.minimumSide) {
+    const size_t minimumSide = s.options.minimumSide;
+    for (unsigned denominator = 8; minimumSide && denominator > 1; denominator /= 2) {
+        if ((cinfo.image_width + denominator - 1) / denominator >= minimumSide
+            && (cinfo.image_height + denominator - 1) / denominator >= minimumSide) {
             cinfo.scale_num = 1;
             cinfo.scale_denom = denominator;
             break;
@@ -146,6 +203,19 @@ bool runDecode(DecodeState& s, const uint8_t* bytes, size_t length)
     }
     jpeg_calc_output_dimensions(&cinfo);
     const size_t width = cinfo.output_width, height = cinfo.output_height;
+
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i)
+        blocks += uint64_t(cinfo.comp_info[i].width_in_blocks) * cinfo.comp_info[i].height_in_blocks;
+    s.scanBlocksLimit = std::max(kScanBlocksAlwaysAllowed, blocks * kScanPassesAllowed);
+    // libjpeg itself refuses to grow past what was reserved for it.
+    const size_t tables = decoderTables(cinfo);
+    cinfo.mem->max_memory_to_use = long(std::min<size_t>(tables, LONG_MAX));
+    s.reservation.emplace(outputReservation(width, height) + tables, s.options.cancelled);
+    if (!s.reservation->ok()) {
+        s.error = s.reservation->error();
+        return false;
+    }
     s.pixels = allocatePixels(width, height, s.error);
     if (!s.pixels)
         return false;
@@ -263,19 +333,19 @@ bool runEncode(EncodeState& s, const CGImage& image, int quality)
 
 } // namespace
 
-DecodedImage decodeJPEG(const uint8_t* bytes, size_t length) { return decodeJPEGAtLeast(bytes, length, 0); }
-
-DecodedImage decodeJPEGAtLeast(const uint8_t* bytes, size_t length, size_t minimumSide)
+DecodedImage decodeJPEG(const uint8_t* bytes, size_t length, const DecodeOptions& options)
 {
     DecodeState s;
-    s.minimumSide = minimumSide;
+    s.options = options;
     installErrorManager(s.err);
     s.cinfo.err = &s.err.pub;
     jpeg_create_decompress(&s.cinfo);
-    s.progress.progress_monitor = limitScans;
-    s.cinfo.progress = &s.progress;
+    s.progress.pub.progress_monitor = watchProgress;
+    s.progress.state = &s;
+    s.cinfo.progress = &s.progress.pub;
     bool ok = runDecode(s, bytes, length);
     jpeg_destroy_decompress(&s.cinfo);
+    s.reservation.reset();
     if (!ok) {
         if (s.error.empty())
             s.error = s.err.message[0] ? s.err.message : "corrupt JPEG data";

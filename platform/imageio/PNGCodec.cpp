@@ -2,12 +2,16 @@
 // written back as straight R,G,B,A with alpha.
 #include "imageio/ExifOrientation.h"
 #include "imageio/ImageCodecs.h"
+#include "imageio/ImageDecodeBudget.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace imagecodec {
 
@@ -35,28 +39,23 @@ struct DecodeState {
     ErrorState err;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    const uint8_t* bytes = nullptr;
-    size_t length = 0;
-    size_t offset = 0;
+    DecodeOptions options;
+    std::optional<DecodeReservation> reservation;
     std::shared_ptr<CGPixelBuffer> pixels;
-    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    bool alpha = false;
+    bool interlaced = false;
     CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
     std::string error;
 };
 
-void readBytes(png_structp png, png_bytep out, png_size_t count)
-{
-    auto* s = static_cast<DecodeState*>(png_get_io_ptr(png));
-    if (count > s->length - s->offset)
-        png_error(png, "the data ends early");
-    std::memcpy(out, s->bytes + s->offset, count);
-    s->offset += count;
-}
+// What libpng holds besides the output: two rows of the widest pixel it may make (16-bit RGBA),
+// zlib's window, and the ancillary chunks it keeps (each held to kMaxChunkBytes).
+size_t decoderTables(png_uint_32 width) { return size_t(width) * 8 * 4 + kMaxChunkBytes + (size_t(1) << 20); }
 
 // libpng allocates some ancillary chunks (eXIf among them) at their declared length before
 // reading them, whatever the chunk limit says. Refuse any chunk before the image data that
-// claims more bytes than the data holds, so no allocation outgrows the file itself. Chunks
-// after the first IDAT are never read.
+// claims more bytes than the data holds, so no allocation outgrows the file itself.
 bool chunksFitTheData(const uint8_t* bytes, size_t length)
 {
     if (length < 8)
@@ -74,67 +73,120 @@ bool chunksFitTheData(const uint8_t* bytes, size_t length)
     return true;
 }
 
-// Holds no object with a destructor of its own: libpng leaves it by longjmp.
-bool runDecode(DecodeState& s)
+// The data of the eXIf chunk before the image data, when its checksum holds. The reader that
+// stops after the last row does not hand it over itself.
+CGImagePropertyOrientation orientationOfExifChunk(const uint8_t* bytes, size_t length)
 {
-    png_structp png = s.png;
-    png_infop info = s.info;
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_read_fn(png, &s, readBytes);
-    // Our own check below reports the declared size against our limit.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, 5);
-    png_read_info(png, info);
+    size_t offset = 8;
+    while (length >= offset && length - offset >= 12) {
+        const uint8_t* p = bytes + offset;
+        const size_t chunk = (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
+        if (std::memcmp(p + 4, "IDAT", 4) == 0 || chunk > length - offset - 12)
+            break;
+        if (std::memcmp(p + 4, "eXIf", 4) == 0) {
+            const uLong expected = (uLong(p[8 + chunk]) << 24) | (uLong(p[9 + chunk]) << 16) | (uLong(p[10 + chunk]) << 8)
+                | uLong(p[11 + chunk]);
+            if (crc32(crc32(0, nullptr, 0), p + 4, uInt(chunk + 4)) != expected)
+                break;
+            return orientationFromExif(p + 8, chunk);
+        }
+        offset += 12 + chunk;
+    }
+    return kCGImagePropertyOrientationUp;
+}
 
-    png_uint_32 width = 0, height = 0;
+DecodeState& stateOf(png_structp png) { return *static_cast<DecodeState*>(png_get_progressive_ptr(png)); }
+
+// A failure found by us, whose text the caller has put in the state's error: libpng unwinds to
+// runDecode by longjmp, so the callbacks keep no object with a destructor of their own either.
+[[noreturn]] void stop(png_structp png)
+{
+    png_error(png, "stopped");
+}
+
+// The header is in: choose the transforms to premultiplied-ready B,G,R,A and take the memory.
+void onInfo(png_structp png, png_infop info)
+{
+    DecodeState& s = stateOf(png);
     int depth = 0, colorType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    s.error = checkDimensions(width, height);
+    png_get_IHDR(png, info, &s.width, &s.height, &depth, &colorType, &interlace, nullptr, nullptr);
+    s.error = checkDimensions(s.width, s.height);
     if (!s.error.empty())
-        return false;
+        stop(png);
 
-#ifdef PNG_eXIf_SUPPORTED
-    png_uint_32 exifLength = 0;
-    png_bytep exif = nullptr;
-    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
-        s.orientation = orientationFromExif(exif, exifLength);
-#endif
-
-    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    s.alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
         png_set_expand_gray_1_2_4_to_8(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) {
         png_set_tRNS_to_alpha(png);
-        alpha = true;
+        s.alpha = true;
     }
     if (depth == 16)
         png_set_scale_16(png);
     if (!(colorType & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!alpha)
+    if (!s.alpha)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    s.interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4 || png_get_bit_depth(png, info) != 8)
+    if (png_get_rowbytes(png, info) != size_t(s.width) * 4 || png_get_bit_depth(png, info) != 8)
         png_error(png, "unexpected pixel layout");
 
-    s.pixels = allocatePixels(width, height, s.error);
+    s.reservation.emplace(outputReservation(s.width, s.height) + decoderTables(s.width), s.options.cancelled);
+    if (!s.reservation->ok()) {
+        s.error = s.reservation->error();
+        stop(png);
+    }
+    s.pixels = allocatePixels(s.width, s.height, s.error);
     if (!s.pixels)
+        stop(png);
+}
+
+// One row of one pass; for an interlaced picture each pass fills in more of every row.
+void onRow(png_structp png, png_bytep row, png_uint_32 number, int)
+{
+    DecodeState& s = stateOf(png);
+    if (isCancelled(s.options)) {
+        s.error = "cancelled";
+        stop(png);
+    }
+    if (row && s.pixels && number < s.height)
+        png_progressive_combine_row(png, s.pixels->row(number), row);
+}
+
+// Every row of every pass is in (libpng counts passes past the last one when it is done).
+bool allRowsIn(const DecodeState& s)
+{
+    return s.pixels
+        && (s.interlaced ? png_get_current_pass_number(s.png) >= 7 : png_get_current_row_number(s.png) >= s.height);
+}
+
+// Holds no object with a destructor of its own: libpng leaves it by longjmp.
+bool runDecode(DecodeState& s, const uint8_t* bytes, size_t length)
+{
+    png_structp png = s.png;
+    if (setjmp(png_jmpbuf(png)))
         return false;
-    s.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        s.rows[y] = s.pixels->row(y);
-    png_read_image(png, s.rows.data());
-    // Chunks after the image data are not read: every pixel is in.
-    if (alpha) {
-        for (png_uint_32 y = 0; y < height; ++y)
-            premultiplyRow(s.pixels->row(y), width);
+    // Our own check reports the declared size against our limit.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, 5);
+    png_set_progressive_read_fn(png, &s, onInfo, onRow, nullptr);
+    // Fed a little at a time, so that reading stops right after the last row: whatever the file
+    // holds after it (more compressed data, more chunks) is never inflated, or even looked at.
+    constexpr size_t kStep = 4096;
+    for (size_t offset = 0; offset < length && !allRowsIn(s); offset += kStep) {
+        png_process_data(png, s.info, const_cast<png_bytep>(bytes + offset), std::min(kStep, length - offset));
+    }
+    if (!allRowsIn(s))
+        png_error(png, "the data ends early");
+    if (s.alpha) {
+        for (png_uint_32 y = 0; y < s.height; ++y)
+            premultiplyRow(s.pixels->row(y), s.width);
     }
     return true;
 }
@@ -200,17 +252,18 @@ bool runEncode(EncodeState& s, const CGImage& image)
 
 } // namespace
 
-DecodedImage decodePNG(const uint8_t* bytes, size_t length)
+DecodedImage decodePNG(const uint8_t* bytes, size_t length, const DecodeOptions& options)
 {
     if (!chunksFitTheData(bytes, length))
         return {nullptr, kCGImagePropertyOrientationUp, "a chunk runs past the end of the data"};
     DecodeState s;
-    s.bytes = bytes;
-    s.length = length;
+    s.options = options;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.err, onError, onWarning);
     s.info = s.png ? png_create_info_struct(s.png) : nullptr;
-    bool ok = s.info && runDecode(s);
+    s.orientation = orientationOfExifChunk(bytes, length);
+    bool ok = s.info && runDecode(s, bytes, length);
     png_destroy_read_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr, nullptr);
+    s.reservation.reset();
     if (!ok) {
         if (s.error.empty())
             s.error = s.err.message[0] ? s.err.message : "cannot set up the PNG decoder";

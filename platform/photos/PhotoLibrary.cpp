@@ -141,6 +141,7 @@ void examineFile(ScanState& state, int fd, const struct stat& st, const std::str
     PhotoLibrary::Item item;
     item.path = joinPath(state.root, name);
     item.name = name;
+    item.libraryFolder = state.realRoot;
     item.kind = *sniffed.kind;
     item.decodable = sniffed.decodable && !readFailed;
     item.modificationTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -158,6 +159,7 @@ void listUnopenable(ScanState& state, const struct stat& st, const std::string& 
     PhotoLibrary::Item item;
     item.path = joinPath(state.root, name);
     item.name = name;
+    item.libraryFolder = state.realRoot;
     item.kind = *sniffed.kind;
     item.decodable = false;
     item.modificationTime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -399,6 +401,39 @@ PhotoLibraryPtr PhotoLibrary::libraryAtLocation(const Location& location)
 PhotoLibraryPtr PhotoLibrary::defaultLibrary() { return libraryAtLocation(defaultLocation()); }
 
 PhotoLibraryPtr PhotoLibrary::libraryAtPath(const std::string& path) { return scan(absolutePath(path), false); }
+
+int PhotoLibrary::openItem(const Item& item, std::string& error, std::string* resolvedPath)
+{
+    int fd = ::open(item.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    // Where the descriptor really leads: the kernel's own record of the file that was opened.
+    char opened[PATH_MAX];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(self.c_str(), opened, sizeof opened - 1);
+    struct stat st{};
+    if (length <= 0 || ::fstat(fd, &st) != 0) {
+        error = "what was opened cannot be told";
+        ::close(fd);
+        return -1;
+    }
+    opened[length] = '\0';
+    if (!item.libraryFolder.empty() && !insideRoot(opened, item.libraryFolder)) {
+        error = std::string("it leads out of the library, to ") + opened;
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    if (resolvedPath)
+        *resolvedPath = opened;
+    return fd;
+}
 
 PhotoLibrary::Sniffed PhotoLibrary::sniffContents(const uint8_t* b, size_t n, const std::string& fileName)
 {

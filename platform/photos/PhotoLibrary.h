@@ -42,6 +42,9 @@ public:
     struct Item {
         std::string path; // absolute; a link's own path when the file was reached through one
         std::string name; // relative to the library's folder
+        // The library's folder, links resolved: what is opened for the item must lie in it (an
+        // item made by hand, with none, is opened wherever its path leads).
+        std::string libraryFolder;
         MediaKind kind = MediaKind::Image;
         bool decodable = false; // in a format we read; false: listed as unreadable
         int64_t modificationTime = 0; // nanoseconds since 1970
@@ -87,6 +90,13 @@ public:
     bool isDemoLibrary() const { return m_demo; }
     // Newest first.
     const std::vector<Item>& items() const { return m_items; }
+
+    // Opens an item for reading, never anything outside its library: a link may have been
+    // pointed elsewhere since the folder was read, so what was opened (the descriptor, not the
+    // path) must be a regular file inside the library's folder. The open descriptor (the caller
+    // closes it), or -1 with `error` set. `resolvedPath`, when given, gets the path of the file
+    // that was opened, links resolved. Any thread.
+    static int openItem(const Item& item, std::string& error, std::string* resolvedPath = nullptr);
 
     // What a file's first bytes (and, when they tell nothing, its name) make of it: no kind for a
     // file that is no photo or video.

@@ -7,6 +7,7 @@
 #include "imageio/ImageCodecs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -16,20 +17,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-NSDataPtr PhotoLibraryThumbnailer::readImageFile(const std::string& path, std::string& error)
+namespace {
+
+// The whole of an open photo file (closed afterwards): null with `error` for one that is not a
+// regular file or is over the size limit.
+NSDataPtr readOpenFile(int fd, std::string& error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return nullptr;
-    }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = "not a regular file";
         return nullptr;
     }
-    if (uint64_t(st.st_size) > maximumImageFileSize) {
+    if (uint64_t(st.st_size) > PhotoLibraryThumbnailer::maximumImageFileSize) {
         ::close(fd);
         error = "the file is too large for a photo";
         return nullptr;
@@ -62,18 +62,14 @@ NSDataPtr PhotoLibraryThumbnailer::readImageFile(const std::string& path, std::s
     return NSData::dataWithVector(std::move(bytes));
 }
 
-PhotoLibraryThumbnailer::Result PhotoLibraryThumbnailer::uprightImage(const std::string& path, size_t minimumSide)
+PhotoLibraryThumbnailer::Result decodeUpright(const NSDataPtr& data, size_t minimumSide, const std::atomic<bool>* cancelled)
 {
-    Result result;
-    NSDataPtr data = readImageFile(path, result.error);
-    if (!data)
-        return result;
+    PhotoLibraryThumbnailer::Result result;
     try {
-        imagecodec::DecodedImage decoded;
-        if (imagecodec::sniffFormat(data->bytes(), data->length()) == imagecodec::ImageFormat::JPEG)
-            decoded = imagecodec::decodeJPEGAtLeast(data->bytes(), data->length(), minimumSide);
-        else
-            decoded = imagecodec::decodeImage(data->bytes(), data->length());
+        imagecodec::DecodeOptions options;
+        options.minimumSide = minimumSide;
+        options.cancelled = cancelled;
+        imagecodec::DecodedImage decoded = imagecodec::decodeImage(data->bytes(), data->length(), options);
         if (!decoded.image) {
             result.error = decoded.error;
             return result;
@@ -87,6 +83,31 @@ PhotoLibraryThumbnailer::Result PhotoLibraryThumbnailer::uprightImage(const std:
         result.error = e.what();
     }
     return result;
+}
+
+} // namespace
+
+NSDataPtr PhotoLibraryThumbnailer::readImageFile(const std::string& path, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return readOpenFile(fd, error);
+}
+
+NSDataPtr PhotoLibraryThumbnailer::readItemFile(const PhotoLibrary::Item& item, std::string& error)
+{
+    int fd = PhotoLibrary::openItem(item, error);
+    return fd < 0 ? nullptr : readOpenFile(fd, error);
+}
+
+PhotoLibraryThumbnailer::Result PhotoLibraryThumbnailer::uprightImage(const std::string& path, size_t minimumSide)
+{
+    Result result;
+    NSDataPtr data = readImageFile(path, result.error);
+    return data ? decodeUpright(data, minimumSide, nullptr) : result;
 }
 
 PhotoLibraryThumbnailer::Result PhotoLibraryThumbnailer::firstFrameOfMovie(const std::string& path, size_t minimumSide)
@@ -137,8 +158,20 @@ PhotoLibraryThumbnailer::Result PhotoLibraryThumbnailer::thumbnailForItem(const 
         result.error = item.fileSize == 0 ? "the file is empty" : "not in a format that can be read";
         return result;
     }
-    Result result = item.kind == PhotoLibrary::MediaKind::Movie ? firstFrameOfMovie(item.path, side)
-                                                                 : uprightImage(item.path, side);
+    // Opened as the library allows, and read through that very descriptor.
+    Result result;
+    if (item.kind == PhotoLibrary::MediaKind::Movie) {
+        const int fd = PhotoLibrary::openItem(item, result.error);
+        if (fd < 0)
+            return result;
+        result = firstFrameOfMovie("/proc/self/fd/" + std::to_string(fd), side);
+        ::close(fd);
+    } else {
+        NSDataPtr data = readItemFile(item, result.error);
+        if (!data)
+            return result;
+        result = decodeUpright(data, side, nullptr);
+    }
     if (result.image) {
         result.image = squareThumbnail(result.image, side);
         if (!result.image)

@@ -33,10 +33,15 @@ public:
     // `side` x `side` pixels filled by the middle of the image (the shorter side fits). Null for a
     // null image or a zero side.
     static CGImageRef squareThumbnail(const CGImageRef& image, size_t side);
-    // The square thumbnail of a library item, `side` pixels a side.
+    // The square thumbnail of a library item, `side` pixels a side. The file is opened as
+    // PhotoLibrary::openItem allows, and a photo decoded shrunk in its decoder where its format
+    // allows it (ImageCodecs.h).
     static Result thumbnailForItem(const PhotoLibrary::Item& item, size_t side);
 
     // The bytes of a photo file: null (with `error`) for a file that cannot be read, is not a
     // regular file or is over maximumImageFileSize.
     static NSDataPtr readImageFile(const std::string& path, std::string& error);
+    // The same for a library item, opened as PhotoLibrary::openItem allows: never a file outside
+    // its library.
+    static NSDataPtr readItemFile(const PhotoLibrary::Item& item, std::string& error);
 };

@@ -4,6 +4,7 @@
 #include "PickerTestSupport.h"
 
 #include "foundation/NSRunLoop.h"
+#include "imageio/ImageDecodeBudget.h"
 #include "photos/PhotoLibraryThumbnailCache.h"
 #include "photos/PhotoLibraryThumbnailer.h"
 
@@ -219,4 +220,40 @@ TEST(PhotoLibraryThumbnailCache, CancelledRequestsAreDroppedAndMemoryStaysWithin
     EXPECT_TRUE(cache.cachedThumbnail(library->items()[20], 32, 1));
     cache.removeAllThumbnails();
     EXPECT_EQ(cache.memoryUsage(), 0u);
+}
+
+// Twelve 92-byte animations that each declare a 10000 x 10000 canvas (400 MB of pixels), made into
+// thumbnails by the cache's workers at once under a decode budget of 64 MB for all of them
+// together: each thumbnail is decoded shrunk, so every one is made and none waits for memory.
+TEST(PhotoLibraryThumbnailCache, HugeCanvasesMakeTheirThumbnailsWithinASmallSharedBudget)
+{
+    // A 2 x 2 red frame at (5000, 5000) on the canvas.
+    const std::vector<uint8_t> hugeCanvas = {
+        0x52, 0x49, 0x46, 0x46, 0x54, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38, 0x58,
+        0x0A, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x0F, 0x27, 0x00, 0x0F, 0x27, 0x00, 0x41, 0x4E,
+        0x49, 0x4D, 0x06, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x41, 0x4E, 0x4D, 0x46,
+        0x28, 0x00, 0x00, 0x00, 0xC4, 0x09, 0x00, 0xC4, 0x09, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00,
+        0x64, 0x00, 0x00, 0x02, 0x56, 0x50, 0x38, 0x4C, 0x0F, 0x00, 0x00, 0x00, 0x2F, 0x01, 0x40, 0x00,
+        0x00, 0x07, 0x10, 0xFD, 0x8F, 0xFE, 0x07, 0x22, 0xA2, 0xFF, 0x01, 0x00,
+    };
+    TempFolder folder;
+    for (int i = 0; i < 12; ++i)
+        writeBytes(folder / ("huge-" + std::to_string(i) + ".webp"), hugeCanvas);
+    PhotoLibraryPtr library = PhotoLibrary::libraryAtPath(folder.path());
+    ASSERT_EQ(library->items().size(), 12u);
+
+    imagecodec::setDecodeMemoryBudget(64 << 20);
+    PhotoLibraryThumbnailCache cache(PhotoLibraryThumbnailCache::defaultMemoryLimit, 3);
+    std::vector<PhotoLibraryThumbnailCache::Thumbnail> made;
+    for (const auto& item : library->items())
+        cache.requestThumbnail(item, 96, 1, [&](const PhotoLibraryThumbnailCache::Thumbnail& t) { made.push_back(t); });
+    const bool done = runMainUntil([&] { return made.size() == 12; });
+    imagecodec::setDecodeMemoryBudget(0);
+    ASSERT_TRUE(done);
+    for (const auto& thumbnail : made) {
+        ASSERT_FALSE(thumbnail.unreadable());
+        EXPECT_EQ(thumbnail.image->width(), 96u);
+        EXPECT_EQ(thumbnail.image->pixelAt(48, 48).r, 255) << "the frame in the middle of the canvas";
+        EXPECT_EQ(thumbnail.image->pixelAt(10, 10).a, 0);
+    }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -161,6 +162,51 @@ Bytes jpegBytes(int width, int height, int components, int colorSpace, const Byt
     return out;
 }
 
+Bytes jpegWithManyScans(int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    // Each coefficient (the DC one and the 63 others): its high bits, then its low bit.
+    std::vector<jpeg_scan_info> script;
+    for (int k = 0; k < 64; ++k) {
+        for (int pass = 0; pass < 2; ++pass) {
+            jpeg_scan_info scan{};
+            scan.comps_in_scan = 1;
+            scan.component_index[0] = 0;
+            scan.Ss = k;
+            scan.Se = k;
+            scan.Ah = pass == 0 ? 0 : 1;
+            scan.Al = pass == 0 ? 1 : 0;
+            script.push_back(scan);
+        }
+    }
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(static_cast<size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x)
+            row[size_t(x)] = uint8_t((x * 7 + cinfo.next_scanline * 3) & 0xFF);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
 Bytes exifWithOrientation(int value, bool bigEndian)
 {
     auto u16 = [&](Bytes& b, unsigned v) {
@@ -256,6 +302,37 @@ Bytes animatedWebP(int width, int height, const std::vector<Bytes>& frames)
     return out;
 }
 
+Bytes animatedWebPOnCanvas(int canvasWidth, int canvasHeight, int x, int y, const CGImage::RGBA& colour)
+{
+    const Bytes rgba = {colour.r, colour.g, colour.b, colour.a, colour.r, colour.g, colour.b, colour.a,
+                        colour.r, colour.g, colour.b, colour.a, colour.r, colour.g, colour.b, colour.a};
+    uint8_t* encoded = nullptr;
+    const size_t encodedSize = WebPEncodeLosslessRGBA(rgba.data(), 2, 2, 8, &encoded);
+    WebPMux* mux = WebPMuxNew();
+    WebPMuxFrameInfo frame{};
+    frame.bitstream.bytes = encoded;
+    frame.bitstream.size = encodedSize;
+    frame.x_offset = x;
+    frame.y_offset = y;
+    frame.duration = 100;
+    frame.id = WEBP_CHUNK_ANMF;
+    frame.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    frame.blend_method = WEBP_MUX_NO_BLEND;
+    WebPMuxPushFrame(mux, &frame, 1);
+    WebPMuxAnimParams params{};
+    params.bgcolor = 0xFFFFFFFF;
+    params.loop_count = 0;
+    WebPMuxSetAnimationParams(mux, &params);
+    WebPMuxSetCanvasSize(mux, canvasWidth, canvasHeight);
+    WebPData assembled{};
+    WebPMuxAssemble(mux, &assembled);
+    Bytes out(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    WebPFree(encoded);
+    return out;
+}
+
 namespace {
 heif_error heifWrite(heif_context*, const void* data, size_t size, void* user)
 {
@@ -266,7 +343,7 @@ heif_error heifWrite(heif_context*, const void* data, size_t size, void* user)
 }
 } // namespace
 
-Bytes heicBytes(int width, int height, const Bytes& rgba)
+Bytes heicBytes(int width, int height, const Bytes& rgba, int thumbnailSide)
 {
     Bytes out;
     heif_init(nullptr); // counted, and never undone: the decoder keeps libheif set up too
@@ -286,8 +363,17 @@ Bytes heicBytes(int width, int height, const Bytes& rgba)
     for (int y = 0; y < height; ++y)
         std::memcpy(plane + y * stride, rgba.data() + size_t(y) * width * 4, size_t(width) * 4);
     heif_writer writer{1, heifWrite};
-    if (heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok)
+    heif_image_handle* handle = nullptr;
+    if (heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok) {
+        heif_image_handle* thumbnail = nullptr;
+        if (thumbnailSide > 0)
+            heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, thumbnailSide, &thumbnail);
+        if (thumbnail)
+            heif_image_handle_release(thumbnail);
         heif_context_write(context, &writer, &out);
+    }
+    if (handle)
+        heif_image_handle_release(handle);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);

@@ -47,6 +47,9 @@ Bytes pngBytes(const PngFixture& fixture);
 
 // `pixels`: rows of width*components bytes in `colorSpace` (a libjpeg J_COLOR_SPACE value).
 Bytes jpegBytes(int width, int height, int components, int colorSpace, const Bytes& pixels, bool progressive);
+// A grey progressive JPEG whose every coefficient comes in two scans of its own: 128 scans, each
+// walking every block of the picture.
+Bytes jpegWithManyScans(int width, int height);
 // A TIFF structure with one IFD0 entry: Orientation = value.
 Bytes exifWithOrientation(int value, bool bigEndian);
 // The JPEG with an APP1 "Exif" segment carrying `tiff` right after its start marker.
@@ -56,8 +59,12 @@ Bytes withJpegExif(const Bytes& jpeg, const Bytes& tiff);
 Bytes webpBytes(int width, int height, const Bytes& rgba, bool lossless);
 Bytes withWebPExif(const Bytes& webp, const Bytes& tiff);
 Bytes animatedWebP(int width, int height, const std::vector<Bytes>& rgbaFrames);
-// Empty when libheif has no HEVC encoder here.
-Bytes heicBytes(int width, int height, const Bytes& rgba);
+// An animation on a canvas of canvasWidth x canvasHeight whose one frame is a 2 x 2 lossless
+// picture of `colour` (straight R,G,B,A) at (x, y): a hundred bytes that declare any canvas.
+Bytes animatedWebPOnCanvas(int canvasWidth, int canvasHeight, int x, int y, const CGImage::RGBA& colour);
+// Empty when libheif has no HEVC encoder here. With `thumbnailSide`, the file also carries a
+// thumbnail whose longer side is that long.
+Bytes heicBytes(int width, int height, const Bytes& rgba, int thumbnailSide = 0);
 
 // A HEIF file whose primary picture is a grid of one (empty) tile: 16 x 16 pixels by its
 // declared size, `width` x `height` by its grid description.
