@@ -83,6 +83,12 @@ class UIImagePickerController::Screen : public PhotoLibraryGridViewDelegate,
                                         public std::enable_shared_from_this<UIImagePickerController::Screen> {
 public:
     explicit Screen(const std::shared_ptr<UIImagePickerController>& owner) : m_owner(owner) {}
+    // A pick still being opened is of no use to anyone now.
+    ~Screen() override
+    {
+        if (m_pickCancelled)
+            m_pickCancelled->store(true);
+    }
 
     void build(const UIViewPtr& root);
     void startLoading();
@@ -103,12 +109,22 @@ private:
     void updateMessages();
     bool takesTaps() const;
     void markUnreadable(const PhotoLibrary::Item& item, const std::string& reason);
-    void pickPhoto(const PhotoLibrary::Item& item);
-    void pickMovie(const PhotoLibrary::Item& item);
+    // A pick is opened off the main thread (reading and decoding a photo, or making sure a video
+    // can be read, can take seconds); the picker says so meanwhile and keeps scrolling and
+    // cancelling. `opened` runs on the main queue unless the pick was cancelled first.
+    struct Opened {
+        CGImageRef image; // a photo's stored bitmap
+        CGImagePropertyOrientation orientation = kCGImagePropertyOrientationUp;
+        std::string moviePath; // a video: the file that was checked, links resolved
+        std::string error;
+    };
+    void open(const PhotoLibrary::Item& item, const char* message);
+    void opened(uint64_t pick, const PhotoLibrary::Item& item, const Opened& result);
+    void stopOpening();
     void exportMovie(const PhotoLibrary::Item& item, const NSURLPtr& url, std::string preset);
     void exportFinished(const AVAssetExportSessionPtr& session, const NSURLPtr& output);
     void finish(const NSDictionary& info);
-    void setPreparing(bool preparing);
+    void setPreparing(const char* message);
     size_t thumbnailPixelSide() const;
 
     std::weak_ptr<UIImagePickerController> m_owner;
@@ -121,6 +137,7 @@ private:
     std::shared_ptr<UILabel> m_message;
     std::shared_ptr<UILabel> m_detail;
     UIViewPtr m_preparing;
+    std::shared_ptr<UILabel> m_preparingLabel;
 
     PhotoLibraryPtr m_library;
     bool m_loading = false;
@@ -128,6 +145,9 @@ private:
     std::set<std::string> m_unreadable; // paths found unreadable while the picker is up
     std::set<std::string> m_readableMovies; // paths whose first frame has been decoded
     AVAssetExportSessionPtr m_export;
+    uint64_t m_pick = 0; // the pick being opened; 0 when none is
+    uint64_t m_lastPick = 0;
+    std::shared_ptr<std::atomic<bool>> m_pickCancelled;
 };
 
 void UIImagePickerController::Screen::build(const UIViewPtr& root)
@@ -168,15 +188,14 @@ void UIImagePickerController::Screen::build(const UIViewPtr& root)
     m_cancel->addTarget(std::weak_ptr<Screen>(shared_from_this()), &Screen::cancel, UIControlEventTouchUpInside);
     m_bar->addSubview(m_cancel);
 
-    // A dark rounded panel in the middle while a video is exported for the delegate.
+    // A dark rounded panel in the middle while a pick is opened or a video exported for the delegate.
     m_preparing = UIView::make<UIView>(CGRectMake(0, 0, 180, 64));
     m_preparing->setBackgroundColor(UIColor::colorWithWhite(0, 0.75));
     m_preparing->setOpaque(false);
     m_preparing->layer()->setCornerRadius(12);
-    auto preparingLabel = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::whiteColor());
-    preparingLabel->setText("Preparing Video…");
-    preparingLabel->setFrame(CGRectMake(0, 0, 180, 64));
-    m_preparing->addSubview(preparingLabel);
+    m_preparingLabel = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::whiteColor());
+    m_preparingLabel->setFrame(CGRectMake(0, 0, 180, 64));
+    m_preparing->addSubview(m_preparingLabel);
     m_preparing->setHidden(true);
     root->addSubview(m_preparing);
 }
@@ -368,7 +387,7 @@ void UIImagePickerController::Screen::gridViewWillReuseCell(PhotoLibraryGridView
 bool UIImagePickerController::Screen::takesTaps() const
 {
     auto owner = m_owner.lock();
-    return owner && !m_export && !owner->isBeingDismissed() && owner->isViewLoaded() && owner->view()->window();
+    return owner && !m_export && !m_pick && !owner->isBeingDismissed() && owner->isViewLoaded() && owner->view()->window();
 }
 
 void UIImagePickerController::Screen::markUnreadable(const PhotoLibrary::Item& item, const std::string& reason)
@@ -387,44 +406,91 @@ void UIImagePickerController::Screen::gridViewDidSelectItemAtIndex(PhotoLibraryG
     const PhotoLibrary::Item item = m_items[index];
     if (!item.decodable || m_unreadable.count(item.path))
         return;
-    if (item.kind == PhotoLibrary::MediaKind::Image)
-        pickPhoto(item);
-    else
-        pickMovie(item);
+    open(item, item.kind == PhotoLibrary::MediaKind::Image ? "Opening Photo…" : "Opening Video…");
 }
 
-void UIImagePickerController::Screen::pickPhoto(const PhotoLibrary::Item& item)
+void UIImagePickerController::Screen::open(const PhotoLibrary::Item& item, const char* message)
 {
-    std::string error;
-    NSDataPtr data = PhotoLibraryThumbnailer::readImageFile(item.path, error);
-    if (!data) {
-        markUnreadable(item, error);
-        return;
-    }
-    imagecodec::DecodedImage decoded = imagecodec::decodeImage(data->bytes(), data->length());
-    if (!decoded.image) {
-        markUnreadable(item, decoded.error);
-        return;
-    }
-    UIImagePtr image = std::make_shared<UIImage>(std::move(decoded.image), 1,
-                                                 UIImageOrientationFromCGImagePropertyOrientation(decoded.orientation));
-    finish({{UIImagePickerControllerMediaType, std::string(kUTTypeImage)}, {UIImagePickerControllerOriginalImage, image}});
+    const uint64_t pick = m_pick = ++m_lastPick;
+    auto cancelled = m_pickCancelled = std::make_shared<std::atomic<bool>>(false);
+    setPreparing(message);
+    const bool checkMovie = item.kind == PhotoLibrary::MediaKind::Movie && !m_readableMovies.count(item.path);
+    std::weak_ptr<Screen> weak = shared_from_this();
+    dispatch_async(dispatch_get_global_queue(QOS_CLASS_USER_INITIATED, 0), [weak, item, pick, cancelled, checkMovie] {
+        Opened result;
+        try {
+            if (item.kind == PhotoLibrary::MediaKind::Image) {
+                // Read through the descriptor that was checked to lie inside the library.
+                NSDataPtr data = PhotoLibraryThumbnailer::readItemFile(item, result.error);
+                if (data && !cancelled->load()) {
+                    imagecodec::DecodeOptions options;
+                    options.cancelled = cancelled.get();
+                    imagecodec::DecodedImage decoded = imagecodec::decodeImage(data->bytes(), data->length(), options);
+                    result.image = decoded.image;
+                    result.orientation = decoded.orientation;
+                    result.error = decoded.error;
+                }
+            } else {
+                const int fd = PhotoLibrary::openItem(item, result.error, &result.moviePath);
+                if (fd >= 0) {
+                    // Its thumbnail may not be made yet: make sure there is a video to hand over.
+                    if (checkMovie && !cancelled->load()) {
+                        auto check = PhotoLibraryThumbnailer::firstFrameOfMovie("/proc/self/fd/" + std::to_string(fd), 1);
+                        if (!check.image) {
+                            result.error = check.error;
+                            result.moviePath.clear();
+                        }
+                    }
+                    ::close(fd);
+                }
+            }
+        } catch (const std::exception& e) {
+            result = Opened{};
+            result.error = e.what();
+        }
+        if (cancelled->load())
+            return;
+        dispatch_async(dispatch_get_main_queue(), [weak, item, pick, result] {
+            if (auto screen = weak.lock())
+                screen->opened(pick, item, result);
+        });
+    });
 }
 
-void UIImagePickerController::Screen::pickMovie(const PhotoLibrary::Item& item)
+void UIImagePickerController::Screen::stopOpening()
 {
-    // Its thumbnail may not be made yet: make sure there is a video to hand over.
-    if (!m_readableMovies.count(item.path)) {
-        PhotoLibraryThumbnailer::Result check = PhotoLibraryThumbnailer::firstFrameOfMovie(item.path, 1);
-        if (!check.image) {
-            markUnreadable(item, check.error);
+    if (m_pickCancelled)
+        m_pickCancelled->store(true);
+    m_pickCancelled = nullptr;
+    m_pick = 0;
+    setPreparing(nullptr);
+}
+
+void UIImagePickerController::Screen::opened(uint64_t pick, const PhotoLibrary::Item& item, const Opened& result)
+{
+    if (pick != m_pick)
+        return; // cancelled, or the picker went meanwhile
+    stopOpening();
+    auto owner = m_owner.lock();
+    if (!owner || owner->isBeingDismissed() || !owner->isViewLoaded() || !owner->view()->window())
+        return;
+    if (item.kind == PhotoLibrary::MediaKind::Image) {
+        if (!result.image) {
+            markUnreadable(item, result.error);
             return;
         }
-        m_readableMovies.insert(item.path);
+        UIImagePtr image = std::make_shared<UIImage>(result.image, 1, UIImageOrientationFromCGImagePropertyOrientation(result.orientation));
+        finish({{UIImagePickerControllerMediaType, std::string(kUTTypeImage)}, {UIImagePickerControllerOriginalImage, image}});
+        return;
     }
-    NSURLPtr url = NSURL::fileURLWithPath(item.path, false);
-    auto owner = m_owner.lock();
-    if (!url || !owner)
+    if (result.moviePath.empty()) {
+        markUnreadable(item, result.error);
+        return;
+    }
+    m_readableMovies.insert(item.path);
+    // The file that was checked, not whatever a link in the library names by now.
+    NSURLPtr url = NSURL::fileURLWithPath(result.moviePath, false);
+    if (!url)
         return;
     if (owner->videoExportPreset() == AVAssetExportPresetPassthrough) {
         finish({{UIImagePickerControllerMediaType, std::string(kUTTypeMovie)}, {UIImagePickerControllerMediaURL, url}});
@@ -457,7 +523,7 @@ void UIImagePickerController::Screen::exportMovie(const PhotoLibrary::Item& item
     session->setOutputURL(output);
     session->setOutputFileType(AVFileTypeMPEG4);
     m_export = session;
-    setPreparing(true);
+    setPreparing("Preparing Video…");
     std::weak_ptr<Screen> weak = shared_from_this();
     session->exportAsynchronouslyWithCompletionHandler([weak, session, output] {
         dispatch_async(dispatch_get_main_queue(), [weak, session, output] {
@@ -472,7 +538,7 @@ void UIImagePickerController::Screen::exportFinished(const AVAssetExportSessionP
     if (session != m_export)
         return;
     m_export = nullptr;
-    setPreparing(false);
+    setPreparing(nullptr);
     if (session->status() == AVAssetExportSessionStatusCompleted) {
         finish({{UIImagePickerControllerMediaType, std::string(kUTTypeMovie)}, {UIImagePickerControllerMediaURL, output}});
     } else if (session->status() != AVAssetExportSessionStatusCancelled) {
@@ -482,11 +548,13 @@ void UIImagePickerController::Screen::exportFinished(const AVAssetExportSessionP
     }
 }
 
-void UIImagePickerController::Screen::setPreparing(bool preparing)
+void UIImagePickerController::Screen::setPreparing(const char* message)
 {
-    m_preparing->setHidden(!preparing);
-    if (preparing)
-        m_preparing->superview()->bringSubviewToFront(m_preparing);
+    m_preparing->setHidden(!message);
+    if (!message)
+        return;
+    m_preparingLabel->setText(std::string(message));
+    m_preparing->superview()->bringSubviewToFront(m_preparing);
 }
 
 void UIImagePickerController::Screen::finish(const NSDictionary& info)
@@ -506,10 +574,12 @@ void UIImagePickerController::Screen::cancel(const std::shared_ptr<UIButton>&)
     auto owner = m_owner.lock();
     if (!owner || owner->isBeingDismissed())
         return;
+    if (m_pick)
+        stopOpening(); // what it opens is dropped
     if (m_export) {
         AVAssetExportSessionPtr session = std::move(m_export);
         session->cancelExport();
-        setPreparing(false);
+        setPreparing(nullptr);
     }
     auto delegate = owner->delegate();
     if (delegate && delegate->respondsToSelector(kDidCancelSelector))

@@ -17,10 +17,14 @@
 // A tap on a photo decodes it at full size (with its orientation flag) and hands it over; on a
 // video, hands over its file URL: the library's file itself with AVAssetExportPresetPassthrough,
 // else a copy exported with the preset (AVAssetExportPresetHighestQuality when none is set) into
-// the app's temporary folder while "Preparing Video…" shows. A file that turns out unreadable
+// the app's temporary folder while "Preparing Video…" shows. The tapped file is opened and read
+// off the main thread while "Opening Photo…" (or "Opening Video…") shows; the grid still scrolls,
+// and Cancel drops the pick. What is opened is never outside the library: a link in it that has
+// been pointed elsewhere since the folder was read is refused (PhotoLibrary::openItem), and a
+// video's URL names the file that was checked, links resolved. A file that turns out unreadable
 // (no thumbnail, or its decoding fails when tapped) shows "Can't Open" and cannot be picked; a tap
-// on it sends nothing. Taps while the picker is being dismissed are ignored, so one pick is
-// reported once.
+// on it sends nothing. Taps while a pick is opened or the picker is being dismissed are ignored,
+// so one pick is reported once.
 
 #include "foundation/NSDictionary.h"
 #include "foundation/NSObjectProtocol.h"

@@ -293,7 +293,10 @@ bool MediaFlowTest::tapLibraryItem(const std::string& name)
         }));
         return cell != nullptr;
     }, 30);
-    return cell && input().tapView(cell);
+    if (!cell || !input().tapView(cell))
+        return false;
+    // The pick is opened in the background while the picker says so.
+    return runUntil([&] { return !input().findViewWithText("Opening Photo…") && !input().findViewWithText("Opening Video…"); });
 }
 
 // The editor the screen presents, if that is what it presents.

@@ -11,6 +11,7 @@
 #include "foundation/CoreServices.h"
 #include "foundation/MediaClock.h"
 #include "foundation/NSURL.h"
+#include "imageio/ImageDecodeBudget.h"
 #include "uikit/PhotoLibraryGridView.h"
 #include "photos/PhotoLibraryThumbnailCache.h"
 #include "uikit/UIEventDispatcher.h"
@@ -165,6 +166,17 @@ protected:
             names.push_back(cell->item() ? cell->item()->name : "?");
         return names;
     }
+    // Taps an item and waits until what the tap opens in the background has been handed over (or
+    // found unreadable).
+    void pick(const std::shared_ptr<PhotoLibraryGridCell>& cell)
+    {
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(input().tapView(cell));
+        ASSERT_TRUE(waitUntil([&] { return !opening(); }));
+        settle();
+    }
+    bool opening() { return input().findViewWithText("Opening Photo…") || input().findViewWithText("Opening Video…"); }
+
     static std::shared_ptr<PhotoLibraryGridCell> cellNamed(const std::shared_ptr<UIImagePickerController>& picker,
                                                            const std::string& name)
     {
@@ -236,12 +248,14 @@ TEST_F(ImagePickerTest, PickingAPhotoHandsOverTheWholePictureWithItsOrientation)
     writeQuadrantJPEG(folder / "portrait.jpg", 1600, 1200, 6);
     auto picker = makePicker();
     present(picker);
-    // Two quick taps: the second comes while the picker is leaving and is not a second pick.
+    // Two quick taps: the second comes while the first is being opened and is not a second pick.
     const CGPoint centre = HeadlessInput::screenCenterOfView(cellNamed(picker, "portrait.jpg"));
     for (int tap = 0; tap < 2; ++tap) {
         input().touchDown(0, centre);
         input().touchUp(0, centre);
     }
+    EXPECT_TRUE(opening());
+    ASSERT_TRUE(waitUntil([&] { return !delegate->picks.empty(); }));
     settle();
 
     ASSERT_EQ(delegate->picks.size(), 1u);
@@ -267,8 +281,7 @@ TEST_F(ImagePickerTest, PickingAVideoHandsOverTheLibraryFileItself)
     writeMovie(folder / "clip one.mp4", 2);
     auto picker = makePicker();
     present(picker);
-    ASSERT_TRUE(input().tapView(cellNamed(picker, "clip one.mp4")));
-    settle();
+    pick(cellNamed(picker, "clip one.mp4"));
     ASSERT_EQ(delegate->picks.size(), 1u);
     const NSDictionary& info = delegate->picks[0];
     ASSERT_TRUE(NSDictionaryValue<std::string>(info, UIImagePickerControllerMediaType));
@@ -289,7 +302,7 @@ TEST_F(ImagePickerTest, WithoutPassthroughAVideoIsHandedOverAsAnExportedCopy)
     picker->setVideoExportPreset("");
     present(picker);
     ASSERT_TRUE(input().tapView(cellNamed(picker, "clip.mp4")));
-    EXPECT_TRUE(input().findViewWithText("Preparing Video…"));
+    ASSERT_TRUE(waitUntil([&] { return input().findViewWithText("Preparing Video…") || !delegate->picks.empty(); }, 300));
     ASSERT_TRUE(waitUntil([&] { return !delegate->picks.empty(); }, 300));
     settle();
     ASSERT_EQ(delegate->picks.size(), 1u);
@@ -389,10 +402,8 @@ TEST_F(ImagePickerTest, BadFilesAreShownAndOnlyReadableOnesCanBePicked)
     EXPECT_EQ(root->presentedViewController(), picker);
 
     delegate->dismisses = false;
-    for (const std::string& name : {std::string("picture.mov"), odd}) {
-        ASSERT_TRUE(input().tapView(cellNamed(picker, name)));
-        settle();
-    }
+    for (const std::string& name : {std::string("picture.mov"), odd})
+        pick(cellNamed(picker, name));
     ASSERT_EQ(delegate->picks.size(), 2u);
     for (const NSDictionary& info : delegate->picks) {
         EXPECT_EQ(*NSDictionaryValue<std::string>(info, UIImagePickerControllerMediaType), kUTTypeImage);
@@ -415,13 +426,108 @@ TEST_F(ImagePickerTest, APhotoThatCannotBeDecodedWhenPickedIsMarkedAndNothingIsS
     std::fill(bytes.begin() + 2, bytes.end(), 0x42);
     writeBytes(folder / "photo.jpg", bytes);
 
-    input().tapView(cell);
-    settle();
+    pick(cell);
     EXPECT_TRUE(delegate->picks.empty());
     EXPECT_TRUE(cell->isUnreadable());
     input().tapView(cell);
+    EXPECT_FALSE(opening()) << "an item found unreadable is not opened again";
     settle();
     EXPECT_TRUE(delegate->picks.empty());
+}
+
+// The library is read once; a link in it may be pointed out of it afterwards (here at a photo and
+// a video of the user's elsewhere). A tap opens what the link leads to now, sees that it is not
+// in the library, and hands nothing over.
+TEST_F(ImagePickerTest, ALinkPointedOutOfTheLibraryAfterListingHandsNothingOver)
+{
+    TempFolder outside;
+    writeQuadrantJPEG(outside / "private.jpg", 64, 48, 1);
+    writeMovie(outside / "private.mp4", 1);
+    // The links' targets sit in a hidden folder, so that only the links are listed.
+    std::filesystem::create_directories(folder / ".kept");
+    writeQuadrantJPEG(folder / ".kept/photo.jpg", 64, 48, 1);
+    writeMovie(folder / ".kept/clip.mp4", 1);
+    writeMovie(folder / ".kept/other.mp4", 1);
+    std::filesystem::create_symlink(folder / ".kept/photo.jpg", folder / "photo-link.jpg");
+    std::filesystem::create_symlink(folder / ".kept/clip.mp4", folder / "clip-link.mp4");
+    std::filesystem::create_symlink(folder / ".kept/other.mp4", folder / "other-link.mp4");
+
+    auto picker = makePicker();
+    present(picker);
+    ASSERT_TRUE(cellNamed(picker, "photo-link.jpg") && cellNamed(picker, "clip-link.mp4"));
+    std::filesystem::remove(folder / "photo-link.jpg");
+    std::filesystem::create_symlink(outside / "private.jpg", folder / "photo-link.jpg");
+    std::filesystem::remove(folder / "clip-link.mp4");
+    std::filesystem::create_symlink(outside / "private.mp4", folder / "clip-link.mp4");
+    testing::internal::CaptureStderr();
+    for (const char* name : {"photo-link.jpg", "clip-link.mp4"}) {
+        pick(cellNamed(picker, name));
+        EXPECT_TRUE(cellNamed(picker, name)->isUnreadable()) << name;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(delegate->picks.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("leads out of the library"), std::string::npos) << log;
+
+    // A link that still leads into the library is picked, and a video is handed over as the file
+    // it leads to, not as the link that could still be pointed elsewhere.
+    delegate->dismisses = false;
+    pick(cellNamed(picker, "other-link.mp4"));
+    ASSERT_EQ(delegate->picks.size(), 1u);
+    const NSURLPtr* url = NSDictionaryValue<NSURLPtr>(delegate->picks[0], UIImagePickerControllerMediaURL);
+    ASSERT_TRUE(url && *url);
+    EXPECT_EQ((*url)->path(), std::filesystem::canonical(folder / ".kept/other.mp4").string());
+}
+
+// A pick that takes long (here: its decode waits for memory that the test holds) leaves the
+// picker answering: it says it is opening, its grid scrolls, Cancel ends it and nothing is handed
+// over, then or later. Taps meanwhile start no second pick: one tap, one pick.
+TEST_F(ImagePickerTest, ASlowPickKeepsThePickerAnsweringAndIsReportedOnce)
+{
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo-%02d.png", i);
+        writeSolidPNG(folder / name, 8, 8, {uint8_t(i * 6), 0, 0, 255});
+        setModificationTime(folder / name, 1700000000 + i);
+    }
+    auto picker = makePicker();
+    present(picker);
+    const auto heldBudget = [] { return std::make_unique<imagecodec::DecodeReservation>(imagecodec::decodeMemoryBudget()); };
+
+    auto held = heldBudget();
+    ASSERT_TRUE(held->ok());
+    ASSERT_TRUE(input().tapView(cellNamed(picker, "photo-39.png")));
+    EXPECT_TRUE(opening());
+    screen().runForSeconds(0.5);
+    EXPECT_TRUE(opening()) << "the decode was let through the held budget";
+    const CGFloat before = grid(picker)->contentOffset().y;
+    input().drag({{200, 700}, {200, 300}});
+    settle();
+    EXPECT_GT(grid(picker)->contentOffset().y, before) << "the grid does not scroll while a pick opens";
+    ASSERT_TRUE(input().tapView(input().findViewWithText("Cancel")));
+    settle();
+    EXPECT_EQ(delegate->cancels, 1);
+    EXPECT_FALSE(root->presentedViewController());
+    held.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    settle();
+    EXPECT_TRUE(delegate->picks.empty()) << "a cancelled pick was handed over";
+
+    // Two taps on two photos while the first is held up: the first is the one pick.
+    auto again = makePicker();
+    delegate->dismisses = false;
+    present(again);
+    held = heldBudget();
+    ASSERT_TRUE(input().tapView(cellNamed(again, "photo-39.png")));
+    ASSERT_TRUE(input().tapView(cellNamed(again, "photo-38.png")));
+    settle();
+    held.reset();
+    ASSERT_TRUE(waitUntil([&] { return !opening(); }));
+    settle();
+    ASSERT_EQ(delegate->picks.size(), 1u);
+    const UIImagePtr* image = NSDictionaryValue<UIImagePtr>(delegate->picks[0], UIImagePickerControllerOriginalImage);
+    ASSERT_TRUE(image && *image);
+    EXPECT_EQ((*image)->CGImage()->pixelAt(4, 4), (CGImage::RGBA{39 * 6, 0, 0, 255}));
 }
 
 // A thousand photos open with one screenful of cells, reused as the grid scrolls: every cell
@@ -490,6 +596,7 @@ TEST_F(ImagePickerTest, AThousandItemsOpenWithOnlyTheCellsInView)
     const auto index = g->indexForItemAtPoint(g->convertPointFromView(finger, nullptr));
     ASSERT_TRUE(index);
     input().tap(finger);
+    ASSERT_TRUE(waitUntil([&] { return !delegate->picks.empty(); }));
     settle();
     ASSERT_EQ(delegate->picks.size(), 1u);
     const UIImagePtr* image = NSDictionaryValue<UIImagePtr>(delegate->picks[0], UIImagePickerControllerOriginalImage);
