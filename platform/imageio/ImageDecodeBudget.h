@@ -9,7 +9,7 @@
 // flight wait their turn (first come, first served), and one that could never fit is refused.
 //
 // The budget is twice the pixel memory of the largest picture allowed, plus 64 MiB for the
-// decoders' own tables: 8 bytes x maximumDecodedPixels() + 64 MiB (about 864 MB at the default
+// decoders' own tables: 8 bytes x maximumDecodedPixels() + 64 MiB (about 867 MB at the default
 // 100-megapixel limit).
 
 #include <atomic>

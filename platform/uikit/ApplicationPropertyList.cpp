@@ -33,10 +33,18 @@ std::optional<ApplicationPropertyList> ApplicationPropertyList::load(const NSBun
     bytes << in.rdbuf();
     if (!in && !in.eof())
         return report(path + " cannot be read");
+    return parse(bytes.str(), path);
+}
 
+std::optional<ApplicationPropertyList> ApplicationPropertyList::parse(const std::string& contents, const std::string& path)
+{
+    auto report = [](const std::string& why) -> std::optional<ApplicationPropertyList> {
+        NSLog("The app's property list cannot be used: %s", why.c_str());
+        return std::nullopt;
+    };
     json document;
     std::string error;
-    if (!readJSONDocument(bytes.str(), document, error))
+    if (!readJSONDocument(contents, document, error))
         return report(path + ": " + error);
     if (!document.is_object())
         return report(path + " holds no JSON object");

@@ -23,6 +23,8 @@ public:
     // Nullopt, with a log line naming the mistake, when the file is missing, unreadable or has no
     // usable scene manifest.
     static std::optional<ApplicationPropertyList> load(const NSBundlePtr& bundle);
+    // The same for the file's text; `source` names it in log lines.
+    static std::optional<ApplicationPropertyList> parse(const std::string& contents, const std::string& source);
 
     // In the file's order.
     const std::vector<SceneConfiguration>& configurationsForRole(const std::string& role) const;

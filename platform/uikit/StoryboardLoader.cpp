@@ -369,6 +369,17 @@ std::unique_ptr<StoryboardLoader> StoryboardLoader::load(const std::string& path
     std::string contents, error;
     if (!readFile(path, contents, error))
         return report(error);
+    return loadText(contents, path, name, bundle);
+}
+
+std::unique_ptr<StoryboardLoader> StoryboardLoader::loadText(const std::string& contents, const std::string& path,
+                                                             const std::string& name, const NSBundlePtr& bundle)
+{
+    auto report = [&](const std::string& why) {
+        NSLog("Storyboard \"%s\" cannot be loaded: %s", name.c_str(), why.c_str());
+        return nullptr;
+    };
+    std::string error;
     json document;
     if (!readJSONDocument(contents, document, error))
         return report(path + ": " + error);

@@ -30,6 +30,9 @@ public:
     // Reads and checks the file. Null, with a log line, when it cannot be read or is not a
     // storyboard. `name` is used in log lines.
     static std::unique_ptr<StoryboardLoader> load(const std::string& path, const std::string& name, const NSBundlePtr& bundle);
+    // The same for a storyboard's text; `source` names it in log lines.
+    static std::unique_ptr<StoryboardLoader> loadText(const std::string& contents, const std::string& source,
+                                                      const std::string& name, const NSBundlePtr& bundle);
 
     ~StoryboardLoader();
 

@@ -1,5 +1,7 @@
 // Writes a small seed corpus for the image decoder fuzzer: one tiny picture per format and
-// variant the decoders handle differently. Usage: make_image_seeds <folder>
+// variant the decoders handle differently, and the hostile kinds (a huge canvas, countless
+// scans); and, when a second folder is given, EXIF blocks for the EXIF fuzzer.
+// Usage: make_image_seeds <picture folder> [<EXIF folder>]
 #include "ImageFixtures.h"
 
 #include "uikit/UIImage.h"
@@ -13,11 +15,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <picture folder> [<EXIF folder>]\n", argv[0]);
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
+    std::filesystem::path folder = argv[1];
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     bool ok = !error;
@@ -61,6 +63,22 @@ int main(int argc, char** argv)
     const Bytes heic = heicBytes(16, 16, Bytes(16 * 16 * 4, 200));
     if (!heic.empty())
         write("plain.heic", heic);
+
+    write("huge-canvas.webp", animatedWebPOnCanvas(10000, 10000, 5000, 5000, {255, 0, 0, 255}));
+    write("many-scans.jpg", jpegWithManyScans(16, 16));
+
+    if (argc == 3) {
+        folder = argv[2];
+        std::filesystem::create_directories(folder, error);
+        ok = ok && !error;
+        const Bytes little = exifWithOrientation(6, false), big = exifWithOrientation(8, true);
+        write("little-endian.exif", little);
+        write("big-endian.exif", big);
+        Bytes withHeader = {'E', 'x', 'i', 'f', 0, 0};
+        withHeader.insert(withHeader.end(), little.begin(), little.end());
+        write("with-header.exif", withHeader);
+        write("cut-short.exif", Bytes(big.begin(), big.begin() + 12));
+    }
 
     if (!ok)
         std::fprintf(stderr, "%s: could not write every seed into %s\n", argv[0], argv[1]);

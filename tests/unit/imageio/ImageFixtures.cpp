@@ -162,7 +162,7 @@ Bytes jpegBytes(int width, int height, int components, int colorSpace, const Byt
     return out;
 }
 
-Bytes jpegWithManyScans(int width, int height)
+Bytes jpegWithManyScans(int width, int height, int bitLevels)
 {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
@@ -176,17 +176,17 @@ Bytes jpegWithManyScans(int width, int height)
     cinfo.input_components = 1;
     cinfo.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
-    // Each coefficient (the DC one and the 63 others): its high bits, then its low bit.
+    // Each coefficient (the DC one and the 63 others): its high bits, then one bit at a time.
     std::vector<jpeg_scan_info> script;
     for (int k = 0; k < 64; ++k) {
-        for (int pass = 0; pass < 2; ++pass) {
+        for (int level = bitLevels - 1; level >= 0; --level) {
             jpeg_scan_info scan{};
             scan.comps_in_scan = 1;
             scan.component_index[0] = 0;
             scan.Ss = k;
             scan.Se = k;
-            scan.Ah = pass == 0 ? 0 : 1;
-            scan.Al = pass == 0 ? 1 : 0;
+            scan.Ah = level == bitLevels - 1 ? 0 : level + 1;
+            scan.Al = level;
             script.push_back(scan);
         }
     }

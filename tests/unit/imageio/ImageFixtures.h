@@ -47,9 +47,9 @@ Bytes pngBytes(const PngFixture& fixture);
 
 // `pixels`: rows of width*components bytes in `colorSpace` (a libjpeg J_COLOR_SPACE value).
 Bytes jpegBytes(int width, int height, int components, int colorSpace, const Bytes& pixels, bool progressive);
-// A grey progressive JPEG whose every coefficient comes in two scans of its own: 128 scans, each
-// walking every block of the picture.
-Bytes jpegWithManyScans(int width, int height);
+// A grey progressive JPEG whose every coefficient comes in `bitLevels` scans of its own (one bit
+// each, the last carrying the rest): 64 x bitLevels scans, each walking every block of the picture.
+Bytes jpegWithManyScans(int width, int height, int bitLevels = 2);
 // A TIFF structure with one IFD0 entry: Orientation = value.
 Bytes exifWithOrientation(int value, bool bigEndian);
 // The JPEG with an APP1 "Exif" segment carrying `tiff` right after its start marker.
