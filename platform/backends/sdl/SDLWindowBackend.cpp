@@ -217,8 +217,11 @@ int runSession(Session& s, const std::string& title)
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
         usableSize = CGSizeMake(usable.w, usable.h);
     const CGSize size = SDLViewport::initialWindowSize(s.window->bounds().size, usableSize);
+    // Made hidden and shown only once it has its renderer: an OpenGL renderer makes SDL replace the
+    // window by a new one, and a window shown before that would flash up and vanish, its id already
+    // taken by whoever looked for the program's window (a window manager, a test, a screen reader).
     s.sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
-                                   int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!s.sdlWindow) {
         std::fprintf(stderr, "%s: cannot open a window (%s)\n", title.c_str(), SDL_GetError());
         return 1;
@@ -230,6 +233,7 @@ int runSession(Session& s, const std::string& title)
         std::fprintf(stderr, "%s: cannot draw into the window (%s)\n", title.c_str(), SDL_GetError());
         return 1;
     }
+    SDL_ShowWindow(s.sdlWindow);
     s.presenter = std::make_unique<SDLPresenter>(s.renderer);
     s.updateFrameInterval();
     s.updateViewport();
