@@ -249,12 +249,16 @@ TEST_F(ImagePickerTest, PickingAPhotoHandsOverTheWholePictureWithItsOrientation)
     auto picker = makePicker();
     present(picker);
     // Two quick taps: the second comes while the first is being opened and is not a second pick.
+    // The decode waits on memory the test holds, so that the first is surely still opening.
+    auto held = std::make_unique<imagecodec::DecodeReservation>(imagecodec::decodeMemoryBudget());
+    ASSERT_TRUE(held->ok());
     const CGPoint centre = HeadlessInput::screenCenterOfView(cellNamed(picker, "portrait.jpg"));
     for (int tap = 0; tap < 2; ++tap) {
         input().touchDown(0, centre);
         input().touchUp(0, centre);
     }
     EXPECT_TRUE(opening());
+    held.reset();
     ASSERT_TRUE(waitUntil([&] { return !delegate->picks.empty(); }));
     settle();
 
