@@ -23,11 +23,17 @@ inline int64_t floorToInteger(float v)
 // Bilinear interpolation of fetch(ix, iy, pixel) at each point, with the same arithmetic for every
 // point: corner weights (1 - fx)(1 - fy), fx(1 - fy), (1 - fx)fy, fx fy, summed in that order. A
 // point equal to the one before it copies that one's result (a warp often maps many pixels to one
-// point).
+// point). An enlarged picture maps many neighbouring points into one cell: the corners already
+// fetched for it are kept (fetch gives the same pixel for the same place every time), and a step
+// to the next cell of the row takes the right-hand pair over as its left-hand one.
 template<class Fetch>
 void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count, float* r, float* g, float* b,
               float* a)
 {
+    float p00[4], p10[4], p01[4], p11[4];
+    // The cell the corners belong to, and which of them are read.
+    int64_t cellX = 0, cellY = 0;
+    bool have00 = false, have10 = false, have01 = false, have11 = false;
     for (size_t i = 0; i < count; ++i) {
         const float x = xs[i], y = ys[i];
         if (i > 0 && std::memcmp(&x, &xs[i - 1], sizeof x) == 0 && std::memcmp(&y, &ys[i - 1], sizeof y) == 0) {
@@ -45,8 +51,25 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
         const int64_t ix = floorToInteger(u), iy = floorToInteger(v);
         const float fu = float(ix), fv = float(iy);
         const float fx = u - fu, fy = v - fv;
-        float p00[4], p10[4], p01[4], p11[4];
-        fetch(ix, iy, p00);
+        if (ix != cellX || iy != cellY) {
+            if (iy == cellY && ix == cellX + 1) {
+                if (have10)
+                    std::memcpy(p00, p10, sizeof p00);
+                if (have11)
+                    std::memcpy(p01, p11, sizeof p01);
+                have00 = have10;
+                have01 = have11;
+            } else {
+                have00 = have01 = false;
+            }
+            have10 = have11 = false;
+            cellX = ix;
+            cellY = iy;
+        }
+        if (!have00) {
+            fetch(ix, iy, p00);
+            have00 = true;
+        }
         if (fx == 0.0f && fy == 0.0f) {
             // On a pixel's centre the other corners weigh exactly 0 and the sums below give that
             // pixel's own bits, so they are not read (the common case of an unscaled sampler).
@@ -56,9 +79,18 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
             a[i] = p00[3];
             continue;
         }
-        fetch(ix + 1, iy, p10);
-        fetch(ix, iy + 1, p01);
-        fetch(ix + 1, iy + 1, p11);
+        if (!have10) {
+            fetch(ix + 1, iy, p10);
+            have10 = true;
+        }
+        if (!have01) {
+            fetch(ix, iy + 1, p01);
+            have01 = true;
+        }
+        if (!have11) {
+            fetch(ix + 1, iy + 1, p11);
+            have11 = true;
+        }
         const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy, w11 = fx * fy;
         float out[4];
         for (int c = 0; c < 4; ++c)

@@ -422,6 +422,12 @@ TEST(CIKernelApply, ABitmapSamplerGivesEachPointsOwnBitsHoweverThePointsAreBatch
     point(-0.5f, 3.5f), point(0.5f, 3.5f); // from outside into it
     point(3.5f, 3.0f), point(4.5f, 3.0f); // a row between centres
     point(1e30f, 2.5f);
+    // Enlarged: several points per cell, cell after cell, out past the right edge.
+    for (float x = 1.6f; x < 7.6f; x += 0.35f)
+        point(x, 1.8f);
+    // A centre, then its own cell between centres, the next cell after a centre, and back.
+    point(2.5f, 1.5f), point(2.75f, 1.5f), point(3.5f, 1.5f), point(4.25f, 1.5f), point(3.25f, 1.5f);
+    point(4.75f, 2.25f), point(5.25f, 3.25f); // the next column, a row further down
     for (bool linear : {false, true}) {
         SCOPED_TRACE(linear);
         CIBitmapSamplerSource source(*bitmap, linear);
