@@ -283,8 +283,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void boxSumRowGroup
         }
         return sum;
     };
-    auto spread = [](Pixel4 v) __attribute__((always_inline)) {
-        return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+    // Written through a reference, not returned: clang refuses a wide vector returned from a lambda
+    // in the clone built without AVX-512.
+    auto spread = [](Pixels4& to, Pixel4 v) __attribute__((always_inline)) {
+        to = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
     };
     // Pixel g of the row is written only from x0 on; returns how many of its group lie before x0.
     auto skipped = [&](int64_t g) { return std::clamp<int64_t>(x0 - g, 0, 4); };
@@ -292,8 +294,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void boxSumRowGroup
     int64_t start0 = bx0;
     for (; start0 + kSide * block <= x1; start0 += kSide * block) {
         const int64_t s0 = start0, s1 = start0 + block, s2 = start0 + 2 * block, s3 = start0 + 3 * block;
-        Pixels4 sum0 = spread(startBlock(s0)), sum1 = spread(startBlock(s1)), sum2 = spread(startBlock(s2)),
-                sum3 = spread(startBlock(s3));
+        Pixels4 sum0, sum1, sum2, sum3;
+        spread(sum0, startBlock(s0));
+        spread(sum1, startBlock(s1));
+        spread(sum2, startBlock(s2));
+        spread(sum3, startBlock(s3));
         for (int64_t offset = 1; offset < block; offset += 4) {
             const int64_t valid = std::min<int64_t>(4, block - offset);
             const int64_t g0 = s0 + offset, g1 = s1 + offset, g2 = s2 + offset, g3 = s3 + offset;
@@ -305,7 +310,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void boxSumRowGroup
     }
     for (int64_t start = start0; start < x1; start += block) {
         const int64_t end = std::min(start + block, x1);
-        Pixels4 sum = spread(startBlock(start));
+        Pixels4 sum;
+        spread(sum, startBlock(start));
         for (int64_t g = start + 1; g < end; g += 4) {
             const int64_t valid = std::min<int64_t>(4, end - g);
             boxGroup(at(g - reach), at(g + reach - 1), at(g + reach), valid, sum, edge, outAt(g), skipped(g));

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t total = 0;
     for (const auto& [key, value] : table)
         total += key.size() + value.size();
-    // A table never holds much more text than its file.
-    if (total > size * 4 + 16)
+    // A table never holds much more text than its file: a byte becomes at most three (an invalid
+    // one turns into U+FFFD), and a `"key";` line holds its text twice, as key and as value.
+    if (total > size * 6 + 16)
         std::abort();
     return 0;
 }
