@@ -34,6 +34,13 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
     // The cell the corners belong to, and which of them are read.
     int64_t cellX = 0, cellY = 0;
     bool have00 = false, have10 = false, have01 = false, have11 = false;
+    // All four corners +0 in every channel (a frame's clear middle): the weights are finite and
+    // non-negative, so every product and sum below is +0 as well, and need not be worked out.
+    bool cellClear = false, cellChanged = true;
+    auto clear = [](const float* p) {
+        static constexpr float kZero[4] = {};
+        return std::memcmp(p, kZero, sizeof kZero) == 0;
+    };
     for (size_t i = 0; i < count; ++i) {
         const float x = xs[i], y = ys[i];
         if (i > 0 && std::memcmp(&x, &xs[i - 1], sizeof x) == 0 && std::memcmp(&y, &ys[i - 1], sizeof y) == 0) {
@@ -63,6 +70,7 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
                 have00 = have01 = false;
             }
             have10 = have11 = false;
+            cellChanged = true;
             cellX = ix;
             cellY = iy;
         }
@@ -90,6 +98,14 @@ void bilinear(const Fetch& fetch, const float* xs, const float* ys, size_t count
         if (!have11) {
             fetch(ix + 1, iy + 1, p11);
             have11 = true;
+        }
+        if (cellChanged) {
+            cellClear = clear(p00) && clear(p10) && clear(p01) && clear(p11);
+            cellChanged = false;
+        }
+        if (cellClear) {
+            r[i] = g[i] = b[i] = a[i] = 0.0f;
+            continue;
         }
         const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy, w11 = fx * fy;
         float out[4];

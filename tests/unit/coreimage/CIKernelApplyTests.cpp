@@ -410,7 +410,10 @@ TEST(CIKernelApply, ABitmapSamplerGivesEachPointsOwnBitsHoweverThePointsAreBatch
 {
     // Runs of whole-pixel centres along a row are read straight from the bitmap; every other
     // point is interpolated. Either way each point must come out as it does asked alone.
-    const CGImageRef bitmap = makeBitmap(7, 5, randomPixels(35, 11));
+    // The second has a fully clear patch (columns 0-3 of rows 0-3), as a frame's middle is.
+    std::vector<uint32_t> patched = randomPixels(35, 11);
+    for (size_t y = 0; y < 4; ++y)
+        std::fill_n(patched.begin() + y * 7, 4, 0u);
     std::vector<float> xs, ys;
     auto point = [&](float x, float y) { xs.push_back(x), ys.push_back(y); };
     for (float x = 0.5f; x < 7; ++x)
@@ -422,13 +425,17 @@ TEST(CIKernelApply, ABitmapSamplerGivesEachPointsOwnBitsHoweverThePointsAreBatch
     point(-0.5f, 3.5f), point(0.5f, 3.5f); // from outside into it
     point(3.5f, 3.0f), point(4.5f, 3.0f); // a row between centres
     point(1e30f, 2.5f);
-    // Enlarged: several points per cell, cell after cell, out past the right edge.
+    // Enlarged: several points per cell, cell after cell, out past the right edge; after a run of
+    // centres, so it is interpolated on its own from a clear cell into coloured ones.
+    point(0.5f, 0.5f), point(1.5f, 0.5f);
     for (float x = 1.6f; x < 7.6f; x += 0.35f)
         point(x, 1.8f);
     // A centre, then its own cell between centres, the next cell after a centre, and back.
     point(2.5f, 1.5f), point(2.75f, 1.5f), point(3.5f, 1.5f), point(4.25f, 1.5f), point(3.25f, 1.5f);
     point(4.75f, 2.25f), point(5.25f, 3.25f); // the next column, a row further down
-    for (bool linear : {false, true}) {
+    for (const auto& [bitmap, linear] : {std::pair{makeBitmap(7, 5, randomPixels(35, 11)), false},
+                                         std::pair{makeBitmap(7, 5, randomPixels(35, 11)), true},
+                                         std::pair{makeBitmap(7, 5, patched), false}}) {
         SCOPED_TRACE(linear);
         CIBitmapSamplerSource source(*bitmap, linear);
         const size_t n = xs.size();
